@@ -1,0 +1,234 @@
+// The built program on real files in a temporary directory: what a user
+// sees on standard output, the exit status, and the files left behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+#include "screen_bytes.h"
+#include "temp_dir.h"
+
+namespace txtcel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::blanks;
+using testing::cells;
+using testing::read_file;
+using testing::row;
+using testing::run_result;
+using testing::stdout_kind;
+using testing::write_file;
+
+class txtcel_run : public ::testing::Test {
+  protected:
+    testing::temp_dir dir;
+
+    run_result run(const std::vector<std::string>& arguments, stdout_kind out = stdout_kind::pipe) {
+        run_result r = testing::run_binary(TXTCEL_BINARY, dir.path(), arguments, out);
+        EXPECT_EQ(r.err, "") << "nothing goes to standard error";
+        EXPECT_EQ(r.signal, 0) << "the program must not die by a signal";
+        return r;
+    }
+
+    // The names in the directory, sorted.
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    void expect_failure(const run_result& r, const std::string& message) {
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, message + "\n");
+    }
+};
+
+using names = std::vector<std::string>;
+
+TEST_F(txtcel_run, converts_the_fixture_beside_the_input) {
+    fs::copy_file(fs::path(TXTCEL_FIXTURES) / "menu.txt", dir / "menu.txt");
+    run_result r = run({"menu.txt", "30"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "MENU.SCR"), read_file(fs::path(TXTCEL_FIXTURES) / "menu-30.scr"));
+}
+
+TEST_F(txtcel_run, uses_attribute_7_by_default_and_ignores_extra_arguments) {
+    write_file(dir / "a.txt", "A\r\n");
+    EXPECT_EQ(run({"a.txt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "A.SCR"), row("A", 7));
+    EXPECT_EQ(run({"a.txt", "14", "extra", "more"}).status, 0);
+    EXPECT_EQ(read_file(dir / "A.SCR"), row("A", 14));
+}
+
+TEST_F(txtcel_run, replaces_an_existing_output_and_leaves_the_input_alone) {
+    write_file(dir / "a.txt", "AB");
+    write_file(dir / "A.SCR", std::string(5000, 'o'));
+    EXPECT_EQ(run({"a.txt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "A.SCR"), cells("AB", 7));
+    EXPECT_EQ(read_file(dir / "a.txt"), "AB");
+}
+
+TEST_F(txtcel_run, converts_an_empty_input_to_an_empty_screen) {
+    write_file(dir / "empty", "");
+    EXPECT_EQ(run({"empty"}).status, 0);
+    EXPECT_EQ(read_file(dir / "EMPTY.SCR"), "");
+}
+
+TEST_F(txtcel_run, prints_the_usage_without_arguments) {
+    expect_failure(run({}), "usage: txtcel infile attribute");
+    EXPECT_EQ(files(), names{});
+}
+
+TEST_F(txtcel_run, names_a_missing_input_in_upper_case) {
+    expect_failure(run({"readme.txt"}), "Cannot find file README.TXT.");
+    expect_failure(run({"readme.txt", "abc"}), "Cannot find file README.TXT.");
+    EXPECT_EQ(files(), names{});
+}
+
+TEST_F(txtcel_run, refuses_a_directory_as_input) {
+    fs::create_directory(dir / "docs");
+    expect_failure(run({"docs"}), "Cannot find file DOCS.");
+    EXPECT_EQ(files(), names{"docs"});
+}
+
+TEST_F(txtcel_run, refuses_an_unreadable_input) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    write_file(dir / "secret.txt", "x");
+    fs::permissions(dir / "secret.txt", fs::perms::none);
+    expect_failure(run({"secret.txt"}), "Cannot find file SECRET.TXT.");
+}
+
+TEST_F(txtcel_run, refuses_a_bad_attribute_and_creates_nothing) {
+    write_file(dir / "a.txt", "A");
+    for (const std::string& bad : std::vector<std::string>{
+             "0", "256", "-7", "abc", "0x1F", "", "65536", "- 14", "\n14", std::string(60, '9')}) {
+        expect_failure(run({"a.txt", bad}), "Bad attribute.");
+    }
+    EXPECT_EQ(files(), names{"a.txt"});
+}
+
+TEST_F(txtcel_run, reads_the_attribute_as_a_dos_program_would) {
+    write_file(dir / "a.txt", "A");
+    struct {
+        std::string argument;
+        int attribute;
+    } const cases[] = {{"14", 14},    {" +14", 14},  {"14abc", 14},
+                       {"\t14", 14},  {"1 4", 1},    {"255", 255},
+                       {"65550", 14}, {"-65535", 1}, {"-" + std::string(60, '9'), 1}};
+    for (const auto& c : cases) {
+        run_result r = run({"a.txt", c.argument});
+        EXPECT_EQ(r.status, 0) << c.argument;
+        EXPECT_EQ(read_file(dir / "A.SCR"), cells("A", static_cast<unsigned char>(c.attribute)))
+            << c.argument;
+    }
+}
+
+TEST_F(txtcel_run, refuses_an_output_that_is_the_input_itself) {
+    const std::string text = "precious\r\n";
+    write_file(dir / "MENU.SCR", text);
+    fs::create_hard_link(dir / "MENU.SCR", dir / "HARD.SCR");
+    fs::create_symlink("MENU.SCR", dir / "LINK.SCR");
+    for (std::string input : {"MENU.SCR", "hard.txt", "link"}) {
+        if (input == "hard.txt") fs::create_hard_link(dir / "MENU.SCR", dir / input);
+        if (input == "link") fs::create_symlink("MENU.SCR", dir / input);
+        std::string output = input == "MENU.SCR" ? "MENU.SCR"
+                             : input == "link"   ? "LINK.SCR"
+                                                 : "HARD.SCR";
+        expect_failure(run({input}), "Error opening output file " + output + ".");
+        EXPECT_EQ(read_file(dir / "MENU.SCR"), text) << input;
+    }
+}
+
+TEST_F(txtcel_run, writes_to_a_device_named_as_the_output) {
+    write_file(dir / "a.txt", "Hello\r\n");
+    fs::create_symlink("/dev/null", dir / "A.SCR");
+    EXPECT_EQ(run({"a.txt"}).status, 0);
+}
+
+TEST_F(txtcel_run, names_an_output_it_cannot_create) {
+    fs::create_directory(dir / "docs");
+    write_file(dir / "docs" / "menu.txt", "A");
+    // '/' is no separator: the name is DOCS/MENU.SCR, and there is no DOCS.
+    expect_failure(run({"docs/menu.txt"}), "Error opening output file DOCS/MENU.SCR.");
+    write_file(dir / "x.txt", "A");
+    fs::create_directory(dir / "X.SCR");
+    expect_failure(run({"x.txt"}), "Error opening output file X.SCR.");
+    EXPECT_EQ(files(), (names{"X.SCR", "docs", "x.txt"}));
+}
+
+TEST_F(txtcel_run, keeps_a_long_derived_name_whole) {
+    const std::string directory_part(120, 'd');
+    write_file(dir / (directory_part + "\\menu.txt"), "A");
+    EXPECT_EQ(run({directory_part + "\\menu.txt"}).status, 0);
+    EXPECT_EQ(read_file(dir / (std::string(120, 'D') + "\\MENU.SCR")), cells("A", 7));
+}
+
+TEST_F(txtcel_run, never_pads_long_lines) {
+    for (std::size_t length : {80, 32768, 65536, 65546, 70000}) {
+        write_file(dir / "long.txt", std::string(length, 'x') + "\r\nA\r\n");
+        EXPECT_EQ(run({"long.txt"}).status, 0);
+        EXPECT_EQ(read_file(dir / "LONG.SCR"), cells(std::string(length, 'x'), 7) + row("A", 7))
+            << length;
+    }
+}
+
+TEST_F(txtcel_run, reads_a_pipe_in_full_after_the_length_warning) {
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open((dir / "pipe").c_str(), O_WRONLY);
+        std::string text =
+            "AB\r\nC\x1a"
+            "D";
+        ssize_t ignored = write(fd, text.data(), text.size());
+        (void)ignored;
+        _exit(0);
+    }
+    run_result r = run({"pipe"});
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Error determining file length: using default 2,000 bytes.\n");
+    EXPECT_EQ(read_file(dir / "PIPE.SCR"), row("AB", 7) + cells("C", 7));
+}
+
+TEST_F(txtcel_run, reports_a_full_disk_at_the_close_or_inside_the_loop) {
+    fs::create_symlink("/dev/full", dir / "SMALL.SCR");
+    write_file(dir / "small.txt", "A\r\n");
+    expect_failure(run({"small.txt"}), "Error closing files.");
+
+    fs::create_symlink("/dev/full", dir / "LARGE.SCR");
+    write_file(dir / "large.txt", std::string(100000, '\n'));  // 16 MB of cells
+    expect_failure(run({"large.txt"}), "Error writing output file.");
+}
+
+TEST_F(txtcel_run, reports_an_input_that_fails_to_read) {
+    // /proc/self/mem opens, cannot seek to its end and fails its first read.
+    fs::create_symlink("/proc/self/mem", dir / "mem");
+    expect_failure(run({"mem"}),
+                   "Error determining file length: using default 2,000 bytes.\n"
+                   "Error reading input file.");
+    EXPECT_EQ(read_file(dir / "MEM.SCR"), "");
+}
+
+TEST_F(txtcel_run, exits_with_its_own_status_when_standard_output_is_gone) {
+    write_file(dir / "a.txt", "A");
+    for (stdout_kind kind : {stdout_kind::closed, stdout_kind::broken_pipe}) {
+        EXPECT_EQ(run({"a.txt"}, kind).status, 0);
+        EXPECT_EQ(read_file(dir / "A.SCR"), cells("A", 7));
+        EXPECT_EQ(run({"missing"}, kind).status, 255);
+        EXPECT_EQ(run({}, kind).status, 255);
+    }
+    EXPECT_EQ(files(), (names{"A.SCR", "a.txt"}));
+}
+
+}  // namespace
+}  // namespace txtcel

@@ -1,0 +1,196 @@
+#include "conversion/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_posix.h"
+#include "screen_bytes.h"
+
+namespace txtcel {
+namespace {
+
+using testing::blanks;
+using testing::cells;
+using testing::FAKE_INPUT;
+using testing::FAKE_OUTPUT;
+using testing::fake_posix;
+using testing::row;
+
+const unsigned char ATTR = 0x1E;
+
+// Opens the fake input and output as the front end would and converts.
+int convert(fake_posix& fake, std::int16_t attribute = ATTR, std::size_t load_size = 4096,
+            std::size_t output_capacity = DEFAULT_OUTPUT_BUFFER_SIZE) {
+    screen_job job;
+    job.cell_attribute = attribute;
+    EXPECT_TRUE(open_text_stream(job.text_input, fake.files.input_name.c_str(), load_size));
+    EXPECT_TRUE(open_screen_stream(job.screen_output, fake.files.output_name.c_str(),
+                                   job.text_input.file, output_capacity));
+    int result = convert_text(job);
+    if (result == STEP_OK) {
+        EXPECT_FALSE(fake.files.input_open);
+        EXPECT_FALSE(fake.files.output_open);
+    }
+    finish_run(job);
+    return result;
+}
+
+struct screen_case {
+    const char* name;
+    std::string input;
+    std::string screen;
+};
+
+const screen_case SCREEN_CASES[] = {
+    {"empty", "", ""},
+    {"one_line_end", "\n", blanks(80, ATTR)},
+    {"short_line", "AB\n", row("AB", ATTR)},
+    {"crlf_line", "AB\r\n", row("AB", ATTR)},
+    {"last_line_without_end", "AB", cells("AB", ATTR)},
+    {"two_line_ends", "\n\n", blanks(160, ATTR)},
+    {"tab_is_a_cell", "\t\n", row("\t", ATTR)},
+    {"lone_cr_is_a_cell", "A\rB\r\n", row("A\rB", ATTR)},
+    {"line_of_79", std::string(79, 'x') + "\n", row(std::string(79, 'x'), ATTR)},
+    {"line_of_80", std::string(80, 'x') + "\n", cells(std::string(80, 'x'), ATTR)},
+    {"line_of_100", std::string(100, 'x') + "\nA\n",
+     cells(std::string(100, 'x'), ATTR) + row("A", ATTR)},
+    // The column count is not 16 bits: these lines are never padded.
+    {"line_of_70000", std::string(70000, 'x') + "\n", cells(std::string(70000, 'x'), ATTR)},
+    {"line_of_65546", std::string(65546, 'x') + "\n", cells(std::string(65546, 'x'), ATTR)},
+    {"end_marker",
+     "A\x1a"
+     "B\r\n",
+     cells("A", ATTR)},
+    {"end_marker_first",
+     "\x1a"
+     "AB\n",
+     ""},
+    {"all_bytes_but_the_ends", std::string("\0\x01\x7f\x80\xfe\xff", 6) + "\n",
+     row(std::string("\0\x01\x7f\x80\xfe\xff", 6), ATTR)},
+};
+
+class screen_image : public ::testing::TestWithParam<screen_case> {};
+
+TEST_P(screen_image, holds_the_cells_and_padding_of_every_line) {
+    const screen_case& c = GetParam();
+    for (std::size_t capacity : {std::size_t{1}, std::size_t{3}, DEFAULT_OUTPUT_BUFFER_SIZE}) {
+        fake_posix fake;
+        fake.files.input = c.input;
+        ASSERT_EQ(convert(fake, ATTR, 3, capacity), STEP_OK);
+        EXPECT_EQ(fake.files.output, c.screen) << "output buffer of " << capacity;
+        EXPECT_EQ(fake.files.standard_output, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, screen_image, ::testing::ValuesIn(SCREEN_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(screen_image, takes_the_low_eight_bits_of_the_attribute) {
+    fake_posix fake;
+    fake.files.input = "A";
+    ASSERT_EQ(convert(fake, DEFAULT_ATTRIBUTE), STEP_OK);
+    EXPECT_EQ(fake.files.output, cells("A", 7));
+}
+
+TEST(screen_image, is_made_in_full_when_the_length_is_unknown) {
+    fake_posix fake;
+    fake.files.input = "AB\r\nC";
+    fake.files.input_seekable = false;
+    ASSERT_EQ(convert(fake), STEP_OK);
+    EXPECT_EQ(fake.files.standard_output,
+              "Error determining file length: using default 2,000 bytes.\n");
+    EXPECT_EQ(fake.files.output, row("AB", ATTR) + cells("C", ATTR));
+}
+
+// The file's position after the length query must be where it was; a seek
+// back that fails would leave the text unreadable in order.
+TEST(screen_image, is_not_made_from_an_input_whose_position_is_lost) {
+    fake_posix fake;
+    fake.files.input = "AB";
+    fake.files.fail_seek = 3;
+    EXPECT_EQ(convert(fake), STEP_FAILED);
+    EXPECT_EQ(fake.files.standard_output,
+              "Error determining file length: using default 2,000 bytes.\n"
+              "Error reading input file.\n");
+    EXPECT_EQ(fake.files.output, "");
+}
+
+TEST(conversion_failure, on_a_failed_read_keeps_what_was_converted) {
+    fake_posix fake;
+    fake.files.input = "AB\nCDEF";
+    fake.files.fail_read = 3;
+    EXPECT_EQ(convert(fake, ATTR, 2), STEP_FAILED);
+    EXPECT_EQ(fake.files.standard_output, "Error reading input file.\n");
+    // "AB\n" and "C" were read; finish_run flushed them.
+    EXPECT_EQ(fake.files.output, row("AB", ATTR) + cells("C", ATTR));
+    EXPECT_EQ(fake.files.closed, (std::vector<int>{FAKE_INPUT, FAKE_OUTPUT}));
+}
+
+struct write_failure_case {
+    const char* name;
+    int failing_write;
+    std::size_t capacity;
+    std::size_t accepted;  // output bytes the platform took before failing
+    const char* message;
+};
+
+const write_failure_case WRITE_FAILURES[] = {
+    // A flush of a full buffer inside the loop fails.
+    {"first_flush", 1, 64, 0, "Error writing output file.\n"},
+    {"third_flush", 3, 32, 64, "Error writing output file.\n"},
+    // The final flush, made by the close, fails.
+    {"final_flush", 1, 1024, 0, "Error closing files.\n"},
+};
+
+class conversion_write_failure : public ::testing::TestWithParam<write_failure_case> {};
+
+TEST_P(conversion_write_failure, gives_one_message_and_keeps_the_accepted_bytes) {
+    const write_failure_case& c = GetParam();
+    fake_posix fake;
+    fake.files.input = "Hello\n";  // 160 output bytes
+    fake.files.fail_write = c.failing_write;
+    EXPECT_EQ(convert(fake, ATTR, 4096, c.capacity), STEP_FAILED);
+    EXPECT_EQ(fake.files.standard_output, c.message);
+    EXPECT_EQ(fake.files.output, row("Hello", ATTR).substr(0, c.accepted));
+    EXPECT_EQ(fake.files.writes, c.failing_write) << "nothing written after the failure";
+    EXPECT_EQ(fake.files.closed, (std::vector<int>{FAKE_INPUT, FAKE_OUTPUT}));
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, conversion_write_failure, ::testing::ValuesIn(WRITE_FAILURES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(conversion_write, goes_on_after_partial_and_interrupted_writes) {
+    fake_posix fake;
+    fake.files.input = "Hello\nWorld";
+    fake.files.write_limit = 7;
+    fake.files.interrupt_write = 2;
+    ASSERT_EQ(convert(fake, ATTR, 4096, 64), STEP_OK);
+    EXPECT_EQ(fake.files.output, row("Hello", ATTR) + cells("World", ATTR));
+}
+
+TEST(conversion_write, that_makes_no_progress_is_a_failure) {
+    fake_posix fake;
+    fake.files.input = "Hello\n";
+    fake.files.write_limit = 5;
+    fake.files.zero_write = 2;
+    EXPECT_EQ(convert(fake, ATTR, 4096, 64), STEP_FAILED);
+    EXPECT_EQ(fake.files.standard_output, "Error writing output file.\n");
+    EXPECT_EQ(fake.files.output, row("Hello", ATTR).substr(0, 5));
+}
+
+TEST(conversion_close, failing_for_either_file_closes_both_with_one_message) {
+    for (bool input_fails : {true, false}) {
+        fake_posix fake;
+        fake.files.input = "A\n";
+        (input_fails ? fake.files.fail_close_input : fake.files.fail_close_output) = true;
+        EXPECT_EQ(convert(fake), STEP_FAILED);
+        EXPECT_EQ(fake.files.standard_output, "Error closing files.\n");
+        EXPECT_EQ(fake.files.output, row("A", ATTR));
+        EXPECT_EQ(fake.files.closed, (std::vector<int>{FAKE_INPUT, FAKE_OUTPUT}));
+    }
+}
+
+}  // namespace
+}  // namespace txtcel
