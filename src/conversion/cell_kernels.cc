@@ -20,22 +20,29 @@ namespace {
 
 std::size_t convert_cells_scalar(const unsigned char* text, std::size_t count, line_state& line,
                                  unsigned char* cells, std::size_t& used, std::size_t limit) {
+    // Locals, not the references: the cells may alias anything.
+    const unsigned char attribute = line.attribute;
+    std::uint64_t column = line.column;
+    std::size_t u = used;
     std::size_t i = 0;
-    for (; i < count && used <= limit; ++i) {
+    for (; i < count && u <= limit; ++i) {
         unsigned char c = text[i];
         if (c == CARRIAGE_RETURN && i + 1 < count && text[i + 1] == LINE_FEED) continue;
         if (c != LINE_FEED) {
-            cells[used++] = c;
-            cells[used++] = line.attribute;
-            ++line.column;
+            cells[u] = c;
+            cells[u + 1] = attribute;
+            u += 2;
+            ++column;
             continue;
         }
-        for (; line.column < ROW_CELLS; ++line.column) {
-            cells[used++] = BLANK_CHAR;
-            cells[used++] = line.attribute;
+        for (; column < ROW_CELLS; ++column, u += 2) {
+            cells[u] = BLANK_CHAR;
+            cells[u + 1] = attribute;
         }
-        line.column = 0;
+        column = 0;
     }
+    used = u;
+    line.column = column;
     return i;
 }
 
@@ -50,6 +57,14 @@ struct sse2_block {
     }
     static __m128i splat(unsigned char attribute) {
         return _mm_set1_epi8(static_cast<char>(attribute));
+    }
+    static __m128i blank_pair(unsigned char attribute) {
+        return _mm_set1_epi16(static_cast<short>(BLANK_CHAR | attribute << 8));
+    }
+    static void store_blank_row(__m128i blanks, unsigned char* cells) {
+        for (std::size_t at = 0; at < 2 * ROW_CELLS; at += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + at), blanks);
+        }
     }
     static std::uint64_t line_feeds(__m128i block) {
         return static_cast<unsigned>(

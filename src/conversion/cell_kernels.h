@@ -16,12 +16,11 @@ enum class cell_kernel { scalar, sse2, avx2 };
 // past the text and write up to KERNEL_WRITE_SLACK bytes past the cells they
 // store, so the buffers they touch are allocated with that much to spare.
 constexpr std::size_t KERNEL_READ_SLACK = 32;
-constexpr std::size_t KERNEL_WRITE_SLACK = 256;
+constexpr std::size_t KERNEL_WRITE_SLACK = 512;
 
 // The line being converted.
 struct line_state {
     unsigned char attribute = 0;
-    const unsigned char* blank_cells = nullptr;  // a row of blank cells
     std::uint64_t column = 0;  // characters so far; 64 bits, so no line is too long
 };
 

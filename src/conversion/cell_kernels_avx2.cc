@@ -18,6 +18,14 @@ struct avx2_block {
     static __m256i splat(unsigned char attribute) {
         return _mm256_set1_epi8(static_cast<char>(attribute));
     }
+    static __m256i blank_pair(unsigned char attribute) {
+        return _mm256_set1_epi16(static_cast<short>(BLANK_CHAR | attribute << 8));
+    }
+    static void store_blank_row(__m256i blanks, unsigned char* cells) {
+        for (std::size_t at = 0; at < 2 * ROW_CELLS; at += 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + at), blanks);
+        }
+    }
     static std::uint64_t line_feeds(__m256i block) {
         return static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8(LINE_FEED))));

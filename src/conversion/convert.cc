@@ -1,22 +1,6 @@
 #include "conversion/convert.h"
 
-#include <array>
-
 namespace txtcel {
-namespace {
-
-// A row of blank cells with the attribute.
-std::array<unsigned char, 2 * ROW_CELLS> blank_cells(unsigned char attribute) {
-    std::array<unsigned char, 2 * ROW_CELLS> cells{};
-    for (std::size_t i = 0; i < cells.size(); i += 2) {
-        cells[i] = BLANK_CHAR;
-        cells[i + 1] = attribute;
-    }
-    return cells;
-}
-
-}  // namespace
-
 int convert_text(screen_job& job) {
     // The length plays no part in the conversion; only a failure to find it
     // is worth a word.
@@ -27,9 +11,7 @@ int convert_text(screen_job& job) {
         return STEP_FAILED;
     }
 
-    const auto attribute = static_cast<unsigned char>(job.cell_attribute & 0xFF);
-    const auto blank_row = blank_cells(attribute);
-    line_state line{attribute, blank_row.data(), 0};
+    line_state line{static_cast<unsigned char>(job.cell_attribute & 0xFF), 0};
     for (text_chunk chunk; next_text_chunk(job.text_input, chunk);) {
         if (!put_text(job.screen_output, chunk.text, chunk.size, line)) return STEP_FAILED;
     }
