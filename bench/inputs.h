@@ -46,7 +46,8 @@ inline void append_input(std::string& out, const std::string& kind, std::size_t 
         } else if (kind == "long") {
             append_line(out, g, 200 + g.below(1801), "\n");
         } else {
-            static const char bytes[] = {'\r', '\n', 'a', ' ', '\x80', '\t', 'b', 'c'};
+            static const char bytes[] = {'\r', '\r', '\r', '\n', 'a', ' ', '\x80', '\t',
+                                         'b',  'c',  'd',  'e',  'f', 'g', 'h',    'i'};
             out += bytes[g.below(sizeof bytes)];
         }
     }
