@@ -1,5 +1,6 @@
 #include "conversion/dos_text.h"
 
+#include <cstring>
 #include <utility>
 
 #include "conversion/cell_kernels.h"
@@ -10,8 +11,10 @@ bool open_text_stream(text_stream& input, const char* name, std::size_t load_siz
     input = text_stream{};
     input.load_size = load_size < 1 ? 1 : load_size;
     if (!platform::open_for_reading(name, input.file)) return false;
-    // The slack past the load is zeroed once: the cell kernels may read it.
-    input.buffer = std::make_unique<unsigned char[]>(input.load_size + KERNEL_READ_SLACK);
+    // Zeroed once: the cell kernels may read the slack past a load.
+    std::size_t size = input.load_size + KERNEL_READ_SLACK;
+    input.buffer = make_byte_buffer(size);
+    std::memset(input.buffer.get(), 0, size);
     return true;
 }
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
+#include "conversion/byte_buffer.h"
 #include "conversion/constants.h"
 #include "platform/file.h"
 
@@ -19,7 +19,7 @@ constexpr std::size_t DEFAULT_LOAD_SIZE = 256 * 1024;
 struct text_stream {
     platform::file file;
     std::size_t load_size = DEFAULT_LOAD_SIZE;
-    std::unique_ptr<unsigned char[]> buffer;
+    byte_buffer buffer;
     std::size_t next = 0;  // the next byte of the load to deliver
     std::size_t end = 0;   // one past the last byte of the load to deliver
     // The load ended in a CR, held back until the next load settles it.

@@ -30,7 +30,7 @@ bool open_screen_stream(screen_stream& output, const char* name, const platform:
     output.capacity = std::max<std::size_t>(capacity, 1);
     output.convert = active_cell_kernel();
     if (!platform::create_for_writing(name, input, output.file)) return false;
-    output.buffer.reset(new unsigned char[output.capacity + KERNEL_WRITE_SLACK]);
+    output.buffer = make_byte_buffer(output.capacity + KERNEL_WRITE_SLACK);
     return true;
 }
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
+#include "conversion/byte_buffer.h"
 #include "conversion/cell_kernels.h"
 #include "platform/file.h"
 
@@ -18,7 +18,7 @@ struct screen_stream {
     std::size_t capacity = DEFAULT_OUTPUT_BUFFER_SIZE;
     // capacity + KERNEL_WRITE_SLACK bytes; bytes past capacity wait there
     // for the next write.
-    std::unique_ptr<unsigned char[]> buffer;
+    byte_buffer buffer;
     std::size_t used = 0;
     convert_function convert = nullptr;
     // A write failed. The file keeps what the platform accepted; the bytes
