@@ -15,7 +15,7 @@ constexpr int END_OF_TEXT = -1;
 constexpr unsigned char LINE_FEED = 0x0A;
 constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 constexpr unsigned char END_MARKER = 0x1A;
-constexpr std::size_t DEFAULT_LOAD_SIZE = 256 * 1024;
+constexpr std::size_t DEFAULT_LOAD_SIZE = std::size_t{256} * 1024;
 
 struct text_stream {
     platform::file file;

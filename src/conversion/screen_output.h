@@ -8,7 +8,7 @@
 
 namespace txtcel {
 
-constexpr std::size_t DEFAULT_OUTPUT_BUFFER_SIZE = 1024 * 1024;
+constexpr std::size_t DEFAULT_OUTPUT_BUFFER_SIZE = std::size_t{1024} * 1024;
 
 struct screen_stream {
     platform::file file;

@@ -81,10 +81,16 @@ struct cell_pixels {
     unsigned other = 0;
 };
 
-cell_pixels count_cell(const picture& image, unsigned row, unsigned column) {
+// A cell of the screen, counted from 0 at the top left.
+struct cell_at {
+    unsigned row;
+    unsigned column;
+};
+
+cell_pixels count_cell(const picture& image, cell_at cell) {
     cell_pixels count;
-    for (unsigned y = row * CELL_HEIGHT; y < (row + 1) * CELL_HEIGHT; ++y) {
-        for (unsigned x = column * CELL_WIDTH; x < (column + 1) * CELL_WIDTH; ++x) {
+    for (unsigned y = cell.row * CELL_HEIGHT; y < (cell.row + 1) * CELL_HEIGHT; ++y) {
+        for (unsigned x = cell.column * CELL_WIDTH; x < (cell.column + 1) * CELL_WIDTH; ++x) {
             colour c = image.at(x, y);
             if (c == BLUE) {
                 ++count.blue;
@@ -107,8 +113,8 @@ class rendered_screen : public ::testing::Test {
     void SetUp() override {
         std::string ansilove = find_on_path("ansilove");
         if (ansilove.empty()) {
-            if (std::getenv("TXTCEL_REQUIRE_ANSILOVE") != nullptr) {
-                FAIL() << "ansilove is not on PATH, and TXTCEL_REQUIRE_ANSILOVE is set";
+            if (std::getenv("TXTCEL_NO_SKIP") != nullptr) {
+                FAIL() << "ansilove is not on PATH, and TXTCEL_NO_SKIP is set";
             }
             GTEST_SKIP() << "ansilove is not on PATH (Debian: apt-get install ansilove): "
                             "the rendered screen is not checked";
@@ -141,7 +147,7 @@ TEST_F(rendered_screen, shows_only_yellow_on_blue) {
     cell_pixels all;
     for (unsigned row = 0; row < image.height / CELL_HEIGHT; ++row) {
         for (unsigned column = 0; column < ROW_CELLS; ++column) {
-            cell_pixels cell = count_cell(image, row, column);
+            cell_pixels cell = count_cell(image, {row, column});
             all.blue += cell.blue;
             all.yellow += cell.yellow;
             all.other += cell.other;
@@ -155,37 +161,36 @@ TEST_F(rendered_screen, shows_only_yellow_on_blue) {
 enum class looks { background, glyph, full_block };
 
 struct cell_case {
-    unsigned row;
-    unsigned column;
+    cell_at cell;
     looks expected;
     const char* what;
 };
 
 const cell_case CELL_CASES[] = {
-    {0, 0, looks::background, "a blank of the text itself"},
-    {0, 2, looks::glyph, "the M of MAIN MENU"},
-    {0, 10, looks::glyph, "the last letter of MAIN MENU"},
-    {0, 11, looks::background, "the first blank cell that fills the line out"},
-    {0, 79, looks::background, "the last blank cell of the row"},
-    {1, 0, looks::background, "an empty line is a row of blank cells"},
-    {1, 79, looks::background, "an empty line is a row of blank cells"},
-    {2, 0, looks::full_block, "byte 0xDB, a full block, drawn in the foreground colour"},
-    {2, 1, looks::full_block, "byte 0xDB again"},
-    {2, 4, looks::glyph, "a tab is one cell holding 0x09, not expanded"},
-    {2, 5, looks::glyph, "the N of New game, right after the tab"},
-    {3, 79, looks::glyph, "the 80th character of a 90-character line"},
-    {4, 0, looks::full_block, "the 81st character runs on into the next row"},
-    {4, 9, looks::full_block, "the 90th character: no blank cells after a long line"},
-    {4, 10, looks::glyph, "the next line starts right after the long one"},
-    {4, 79, looks::glyph, "the last line, without a line end, gets no blank cells"},
+    {{0, 0}, looks::background, "a blank of the text itself"},
+    {{0, 2}, looks::glyph, "the M of MAIN MENU"},
+    {{0, 10}, looks::glyph, "the last letter of MAIN MENU"},
+    {{0, 11}, looks::background, "the first blank cell that fills the line out"},
+    {{0, 79}, looks::background, "the last blank cell of the row"},
+    {{1, 0}, looks::background, "an empty line is a row of blank cells"},
+    {{1, 79}, looks::background, "an empty line is a row of blank cells"},
+    {{2, 0}, looks::full_block, "byte 0xDB, a full block, drawn in the foreground colour"},
+    {{2, 1}, looks::full_block, "byte 0xDB again"},
+    {{2, 4}, looks::glyph, "a tab is one cell holding 0x09, not expanded"},
+    {{2, 5}, looks::glyph, "the N of New game, right after the tab"},
+    {{3, 79}, looks::glyph, "the 80th character of a 90-character line"},
+    {{4, 0}, looks::full_block, "the 81st character runs on into the next row"},
+    {{4, 9}, looks::full_block, "the 90th character: no blank cells after a long line"},
+    {{4, 10}, looks::glyph, "the next line starts right after the long one"},
+    {{4, 79}, looks::glyph, "the last line, without a line end, gets no blank cells"},
 };
 
 TEST_F(rendered_screen, shows_each_cell_where_the_screen_image_puts_it) {
     const unsigned cell_size = CELL_WIDTH * CELL_HEIGHT;
     for (const cell_case& c : CELL_CASES) {
-        cell_pixels cell = count_cell(image, c.row, c.column);
-        std::string where =
-            "row " + std::to_string(c.row) + ", column " + std::to_string(c.column) + ": " + c.what;
+        cell_pixels cell = count_cell(image, c.cell);
+        std::string where = "row " + std::to_string(c.cell.row) + ", column " +
+                            std::to_string(c.cell.column) + ": " + c.what;
         EXPECT_EQ(cell.other, 0u) << where;
         switch (c.expected) {
             case looks::background:
