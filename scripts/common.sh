@@ -26,3 +26,13 @@ fail() {
     echo "FAILED: $*" >&2
     exit 1
 }
+
+# Returns 0 when the program is on PATH. Otherwise says that the part of
+# the check that needs it is skipped and returns 1, or fails when
+# TXTCEL_NO_SKIP is set.
+have_program() {
+    command -v "$1" >/dev/null && return 0
+    [[ -z "${TXTCEL_NO_SKIP:-}" ]] || fail "$1 is not installed (TXTCEL_NO_SKIP is set)"
+    echo "SKIPPED: $2 ($1 is not installed)"
+    return 1
+}
