@@ -14,7 +14,7 @@
 
 namespace txtcel {
 
-constexpr std::size_t DEFAULT_LOAD_SIZE = 256 * 1024;
+constexpr std::size_t DEFAULT_LOAD_SIZE = std::size_t{256} * 1024;
 
 struct text_stream {
     platform::file file;

@@ -11,7 +11,7 @@ namespace txtcel {
 
 // Large enough to write in few calls, small enough that a failing disk shows
 // up inside the conversion for all but small outputs.
-constexpr std::size_t DEFAULT_OUTPUT_BUFFER_SIZE = 1024 * 1024;
+constexpr std::size_t DEFAULT_OUTPUT_BUFFER_SIZE = std::size_t{1024} * 1024;
 
 struct screen_stream {
     platform::file file;
