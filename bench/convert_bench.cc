@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "conversion/cell_kernels.h"
 #include "conversion/convert.h"
@@ -42,17 +43,18 @@ void kernel(benchmark::State& state, cell_kernel which, const std::string& kind)
         return;
     }
     const std::string& text = text_of(kind);
-    std::string load(DEFAULT_LOAD_SIZE + KERNEL_READ_SLACK, '\0');
-    auto* loaded = reinterpret_cast<unsigned char*>(load.data());
-    std::string cells(DEFAULT_OUTPUT_BUFFER_SIZE + KERNEL_WRITE_SLACK, '\0');
-    auto* out = reinterpret_cast<unsigned char*>(cells.data());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::vector<unsigned char> load(DEFAULT_LOAD_SIZE + KERNEL_READ_SLACK);
+    unsigned char* loaded = load.data();
+    std::vector<unsigned char> cells(DEFAULT_OUTPUT_BUFFER_SIZE + KERNEL_WRITE_SLACK);
+    unsigned char* out = cells.data();
     convert_function convert = active_cell_kernel();
     for (auto _ : state) {
         line_state line{0x1E, 0};
         std::size_t used = 0;
         for (std::size_t at = 0; at < text.size();) {
             std::size_t count = std::min(text.size() - at, DEFAULT_LOAD_SIZE);
-            std::memcpy(loaded, text.data() + at, count);
+            std::memcpy(loaded, bytes + at, count);
             at += count;
             for (std::size_t taken = 0; taken < count;) {
                 taken += convert(loaded + taken, count - taken, line, out, used,

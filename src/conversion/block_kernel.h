@@ -36,7 +36,8 @@ std::size_t convert_blocks(const unsigned char* text, std::size_t count, line_st
             // The window's cells are all stored; the first LF in it decides
             // how many of them count, and a row of blanks is stored after
             // those whether it is needed or not.
-            std::uint64_t low = 0, high = 0;
+            std::uint64_t low = 0;
+            std::uint64_t high = 0;
             for (std::size_t b = 0; b < WINDOW_BLOCKS; ++b) {
                 const auto block = Block::load(text + i + b * Block::WIDTH);
                 Block::store_cells(block, attributes, cells + u + 2 * b * Block::WIDTH);

@@ -33,7 +33,8 @@ inline void drain(int descriptor, std::string& into) {
 inline run_result run_binary(const std::string& binary, const std::filesystem::path& directory,
                              const std::vector<std::string>& arguments,
                              stdout_kind out_kind = stdout_kind::pipe) {
-    int out_pipe[2], err_pipe[2];
+    int out_pipe[2];
+    int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
     if (out_kind == stdout_kind::broken_pipe) close(out_pipe[0]);
     pid_t child = fork();
