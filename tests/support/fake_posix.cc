@@ -34,7 +34,9 @@ ssize_t fake_read(int descriptor, void* buffer, size_t size) {
     fake_files& f = *active_files;
     if (descriptor != FAKE_INPUT) return platform::host_calls().read(descriptor, buffer, size);
     int call = ++f.reads;
+    if (f.read_failed) ++f.reads_after_failure;
     if (call == f.fail_read) {
+        f.read_failed = true;
         errno = EIO;
         return -1;
     }
@@ -57,7 +59,9 @@ ssize_t fake_write(int descriptor, const void* bytes, size_t size) {
     }
     if (descriptor != FAKE_OUTPUT) return platform::host_calls().write(descriptor, bytes, size);
     int call = ++f.writes;
-    if (call == f.fail_write) {
+    if (f.write_failed) ++f.writes_after_failure;
+    if (call == f.fail_write || f.output_room == 0) {
+        f.write_failed = true;
         errno = ENOSPC;
         return -1;
     }
@@ -65,8 +69,12 @@ ssize_t fake_write(int descriptor, const void* bytes, size_t size) {
         errno = EINTR;
         return -1;
     }
-    if (call == f.zero_write) return 0;
-    size_t put = std::min(size, f.write_limit);
+    if (call == f.zero_write) {
+        f.write_failed = true;
+        return 0;
+    }
+    size_t put = std::min({size, f.write_limit, f.output_room, call == f.short_write ? 1 : size});
+    if (f.output_room != std::numeric_limits<std::size_t>::max()) f.output_room -= put;
     f.output.append(text, put);
     return static_cast<ssize_t>(put);
 }

@@ -40,7 +40,11 @@ struct fake_files {
     int fail_write = 0;       // to the output: fails with ENOSPC
     int interrupt_write = 0;  // to the output: interrupted before writing
     int zero_write = 0;       // to the output: accepts nothing
+    int short_write = 0;      // to the output: takes only its first byte
     std::size_t write_limit = std::numeric_limits<std::size_t>::max();
+    // The room left on the output's disk: a write takes what still fits, and
+    // one that finds no room fails with ENOSPC.
+    std::size_t output_room = std::numeric_limits<std::size_t>::max();
     int fail_seek = 0;  // any lseek of the input
     bool fail_open_output = false;
     bool fail_truncate = false;
@@ -49,8 +53,12 @@ struct fake_files {
 
     // What happened.
     int reads = 0;
-    int writes = 0;
+    int writes = 0;  // to the output
     int seeks = 0;
+    bool read_failed = false;
+    bool write_failed = false;     // failed or accepted nothing
+    int reads_after_failure = 0;   // of the input, after one of its reads failed
+    int writes_after_failure = 0;  // to the output, after write_failed
     bool input_open = false;
     bool output_open = false;
     bool output_truncated = false;
