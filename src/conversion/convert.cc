@@ -1,15 +1,6 @@
 #include "conversion/convert.h"
 
 namespace txtcel {
-namespace {
-
-// Writes one cell. Returns false after a failed write, which has been reported.
-bool put_cell(screen_stream& output, int character, int attribute) {
-    return put_output_byte(output, character) >= 0 && put_output_byte(output, attribute) >= 0;
-}
-
-}  // namespace
-
 int convert_text(screen_job& job) {
     // The length plays no part in the conversion; only a failure to find it
     // is worth a word.
@@ -20,20 +11,9 @@ int convert_text(screen_job& job) {
         return STEP_FAILED;
     }
 
-    const int attribute = job.cell_attribute & 0xFF;
-    std::uint64_t column = 0;  // 64 bits: no line is too long to count
-    for (int c; (c = next_text_char(job.text_input)) != END_OF_TEXT;) {
-        if (c == LINE_FEED) {
-            // Lines of 80 cells or more are not padded; they run on into the
-            // next row.
-            for (; column < ROW_CELLS; ++column) {
-                if (!put_cell(job.screen_output, BLANK_CHAR, attribute)) return STEP_FAILED;
-            }
-            column = 0;
-        } else {
-            if (!put_cell(job.screen_output, c, attribute)) return STEP_FAILED;
-            ++column;
-        }
+    line_state line{static_cast<unsigned char>(job.cell_attribute & 0xFF), 0};
+    for (text_chunk chunk; next_text_chunk(job.text_input, chunk);) {
+        if (!put_text(job.screen_output, chunk.text, chunk.size, line)) return STEP_FAILED;
     }
 
     if (job.text_input.failed) {

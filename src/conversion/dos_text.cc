@@ -1,47 +1,55 @@
 #include "conversion/dos_text.h"
 
+#include <cstring>
+#include <utility>
+
+#include "conversion/cell_kernels.h"
+
 namespace txtcel {
-namespace {
-
-// Reads the next load. Returns false at the end of the file or after a failed
-// read, with the stream marked accordingly.
-bool load(text_stream& input) {
-    input.next = input.end = 0;
-    if (input.at_end || input.failed) return false;
-    std::int64_t got = platform::read_load(input.file, input.buffer.get(), input.load_size);
-    if (got < 0) {
-        input.failed = true;
-        return false;
-    }
-    if (got == 0) {
-        input.at_end = true;
-        return false;
-    }
-    input.end = static_cast<std::size_t>(got);
-    return true;
-}
-
-}  // namespace
 
 bool open_text_stream(text_stream& input, const char* name, std::size_t load_size) {
     input = text_stream{};
     input.load_size = load_size < 1 ? 1 : load_size;
     if (!platform::open_for_reading(name, input.file)) return false;
-    input.buffer = std::make_unique<unsigned char[]>(input.load_size);
+    // Zeroed once: the cell kernels may read the slack past a load.
+    std::size_t size = input.load_size + KERNEL_READ_SLACK;
+    input.buffer = make_byte_buffer(size);
+    std::memset(input.buffer.get(), 0, size);
     return true;
 }
 
-int next_text_char_slow(text_stream& input, bool after_carriage_return) {
-    if (!after_carriage_return) return load(input) ? next_text_char(input) : END_OF_TEXT;
-    // A CR that ends a load is settled by the first byte of the next one: it
-    // is dropped before a LF and delivered before anything else, the end of
-    // the file included. When that read fails, the CR is not delivered.
-    if (!load(input)) return input.failed ? END_OF_TEXT : CARRIAGE_RETURN;
-    if (input.buffer[0] == LINE_FEED) {
-        input.next = 1;
-        return LINE_FEED;
+namespace {
+
+// The held CR, when it turns out to be a character, with room to read past.
+const unsigned char CARRIAGE_RETURN_TEXT[1 + KERNEL_READ_SLACK] = {CARRIAGE_RETURN};
+
+}  // namespace
+
+load_result load_text(text_stream& input, text_chunk& chunk) {
+    input.next = input.end = 0;
+    if (input.marker_loaded) input.at_end = true;
+    if (input.at_end || input.failed) return load_result::ended;
+
+    bool held = std::exchange(input.carriage_return_held, false);
+    std::int64_t got = platform::read_load(input.file, input.buffer.get(), input.load_size);
+    if (got < 0) {
+        // A held CR's meaning is unknown now, so it is not delivered.
+        input.failed = true;
+        return load_result::ended;
     }
-    return CARRIAGE_RETURN;
+    input.end = static_cast<std::size_t>(got);
+    if (got == 0) input.at_end = true;
+    // Nothing at or after the end marker is text; it is looked for once a load.
+    if (auto* marker = std::memchr(input.buffer.get(), END_MARKER, input.end)) {
+        input.end =
+            static_cast<std::size_t>(static_cast<unsigned char*>(marker) - input.buffer.get());
+        input.marker_loaded = true;
+    }
+    if (held && (input.end == 0 || input.buffer[0] != LINE_FEED)) {
+        chunk = {CARRIAGE_RETURN_TEXT, 1};
+        return load_result::carriage_return;
+    }
+    return input.at_end ? load_result::ended : load_result::loaded;
 }
 
 bool close_text_stream(text_stream& input) {

@@ -1,30 +1,40 @@
-// Reading DOS text: a CR LF pair is one line end (LF), a lone CR is an
-// ordinary character, and 0x1A ends the text. The bytes come from the file in
-// loads of a fixed size, which has no effect on the characters delivered.
+// Reading DOS text: a CR LF pair is one line end, a lone LF is a line end, a
+// lone CR is an ordinary character, and 0x1A ends the text. The bytes come
+// from the file in loads of a fixed size, which has no effect on the text
+// delivered.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 
+#include "conversion/byte_buffer.h"
+#include "conversion/constants.h"
 #include "platform/file.h"
 
 namespace txtcel {
 
-constexpr int END_OF_TEXT = -1;
-constexpr unsigned char LINE_FEED = 0x0A;
-constexpr unsigned char CARRIAGE_RETURN = 0x0D;
-constexpr unsigned char END_MARKER = 0x1A;
-constexpr std::size_t DEFAULT_LOAD_SIZE = 256 * 1024;
+constexpr std::size_t DEFAULT_LOAD_SIZE = std::size_t{256} * 1024;
 
 struct text_stream {
     platform::file file;
     std::size_t load_size = DEFAULT_LOAD_SIZE;
-    std::unique_ptr<unsigned char[]> buffer;
+    byte_buffer buffer;
     std::size_t next = 0;  // the next byte of the load to deliver
-    std::size_t end = 0;   // one past the last byte of the load
-    bool at_end = false;   // end of file or the end marker was reached
-    bool failed = false;   // a read failed; nothing more is delivered
+    std::size_t end = 0;   // one past the last byte of the load to deliver
+    // The load ended in a CR, held back until the next load settles it.
+    bool carriage_return_held = false;
+    bool marker_loaded = false;  // the load was cut at the end marker
+    bool at_end = false;         // end of file or the end marker was reached
+    bool failed = false;         // a read failed; nothing more is delivered
+};
+
+// A run of text in the stream's buffer. In it a LF ends a line and a CR just
+// before a LF is part of that line end; a CR at its end is a character, and
+// a LF at its start has no CR before it.
+struct text_chunk {
+    const unsigned char* text = nullptr;
+    std::size_t size = 0;
 };
 
 // --- Interface ---
@@ -34,33 +44,46 @@ struct text_stream {
 bool open_text_stream(text_stream& input, const char* name,
                       std::size_t load_size = DEFAULT_LOAD_SIZE);
 
-// Returns the next character, 0 to 255, or END_OF_TEXT at the end of the
-// file, at the end marker or after a failed read; `failed` tells them apart.
-// Every call after the end returns END_OF_TEXT again.
-inline int next_text_char(text_stream& input);
+// Sets `chunk` to the next run of text, at most one load. Returns false at
+// the end of the file, at the end marker or after a failed read; `failed`
+// tells them apart. Every call after the end returns false again. The chunk
+// stays valid until the next call, and may be read KERNEL_READ_SLACK bytes
+// past its end.
+inline bool next_text_chunk(text_stream& input, text_chunk& chunk);
 
 // Closes the file. Returns false when the close fails.
 bool close_text_stream(text_stream& input);
 
 // --- Inline implementations ---
 
-// Delivers the first character of a fresh load, and settles a CR that ended
-// the previous one.
-int next_text_char_slow(text_stream& input, bool after_carriage_return);
+enum class load_result { ended, loaded, carriage_return };
 
-inline int next_text_char(text_stream& input) {
-    if (input.next == input.end) return next_text_char_slow(input, false);
-    unsigned char c = input.buffer[input.next++];
-    if (c == END_MARKER) {
-        input.at_end = true;
-        input.next = input.end = 0;
-        return END_OF_TEXT;
+// Reads the next load and settles a held CR: `carriage_return` when that CR
+// is a character, which `chunk` then holds.
+load_result load_text(text_stream& input, text_chunk& chunk);
+
+inline bool next_text_chunk(text_stream& input, text_chunk& chunk) {
+    for (;;) {
+        while (input.next == input.end) {
+            switch (load_text(input, chunk)) {
+                case load_result::ended:
+                    return false;
+                case load_result::carriage_return:
+                    return true;
+                case load_result::loaded:
+                    break;
+            }
+        }
+        chunk = {input.buffer.get() + input.next, input.end - input.next};
+        input.next = input.end;
+        // A CR that ends a load is settled by the first byte of the next one;
+        // a CR just before the end marker is a character.
+        if (chunk.text[chunk.size - 1] == CARRIAGE_RETURN && !input.marker_loaded) {
+            input.carriage_return_held = true;
+            --chunk.size;
+        }
+        if (chunk.size > 0) return true;
     }
-    if (c == CARRIAGE_RETURN) {
-        if (input.next == input.end) return next_text_char_slow(input, true);
-        if (input.buffer[input.next] == LINE_FEED) return input.buffer[input.next++];
-    }
-    return c;
 }
 
 }  // namespace txtcel

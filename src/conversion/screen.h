@@ -6,15 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "conversion/constants.h"
 #include "conversion/dos_text.h"
 #include "conversion/screen_output.h"
 
 namespace txtcel {
-
-// A display row holds 80 cells; a cell is a character byte and an attribute.
-constexpr std::uint64_t ROW_CELLS = 80;
-constexpr std::int16_t DEFAULT_ATTRIBUTE = 7;  // light grey on black
-constexpr unsigned char BLANK_CHAR = 0x20;
 
 // Every step returns one of these; a failing step has printed its message.
 constexpr int STEP_OK = 0;

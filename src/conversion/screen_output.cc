@@ -1,42 +1,62 @@
 #include "conversion/screen_output.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "conversion/screen.h"
 
 namespace txtcel {
+namespace {
+
+// Writes out the first `size` bytes of the buffer and moves the rest up.
+// Returns false when the write fails or failed before.
+bool write_out(screen_stream& output, std::size_t size) {
+    if (output.failed) return false;
+    if (size > 0 && !platform::write_all(output.file, output.buffer.get(), size)) {
+        output.failed = true;
+        output.used = 0;
+        return false;
+    }
+    std::memmove(output.buffer.get(), output.buffer.get() + size, output.used - size);
+    output.used -= size;
+    return true;
+}
+
+}  // namespace
 
 bool open_screen_stream(screen_stream& output, const char* name, const platform::file& input,
                         std::size_t capacity) {
     output = screen_stream{};
-    output.capacity = capacity < 1 ? 1 : capacity;
+    output.capacity = std::max<std::size_t>(capacity, 1);
+    output.convert = active_cell_kernel();
     if (!platform::create_for_writing(name, input, output.file)) return false;
-    output.buffer = std::make_unique<unsigned char[]>(output.capacity);
+    output.buffer = make_byte_buffer(output.capacity + KERNEL_WRITE_SLACK);
     return true;
 }
 
-int put_output_byte_slow(screen_stream& output, int value) {
-    if (!flush_screen_stream(output)) {
-        print_message(message::ERROR_WRITING);
-        return -1;
+bool put_text(screen_stream& output, const unsigned char* text, std::size_t count,
+              line_state& line) {
+    for (;;) {
+        std::size_t taken =
+            output.convert(text, count, line, output.buffer.get(), output.used, output.capacity);
+        text += taken;
+        count -= taken;
+        // Bytes past capacity mean the buffer is full and more is to come.
+        while (output.used > output.capacity) {
+            if (!write_out(output, output.capacity)) {
+                print_message(message::ERROR_WRITING);
+                return false;
+            }
+        }
+        if (count == 0) return true;
     }
-    return put_output_byte(output, value);
-}
-
-bool flush_screen_stream(screen_stream& output) {
-    if (output.failed) return false;
-    std::size_t size = output.used;
-    output.used = 0;
-    if (size > 0 && !platform::write_all(output.file, output.buffer.get(), size)) {
-        output.failed = true;
-        return false;
-    }
-    return true;
 }
 
 bool close_screen_stream(screen_stream& output) {
-    bool flushed = output.file.descriptor < 0 || flush_screen_stream(output);
+    bool written = output.file.descriptor < 0 || write_out(output, output.used);
     output.buffer.reset();
     bool closed = platform::close_file(output.file);
-    return flushed && closed;
+    return written && closed;
 }
 
 }  // namespace txtcel

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/cell_kernels.h"
 #include "fake_posix.h"
 #include "screen_bytes.h"
 
@@ -71,21 +72,90 @@ const screen_case SCREEN_CASES[] = {
      row(std::string("\0\x01\x7f\x80\xfe\xff", 6), ATTR)},
 };
 
-class screen_image : public ::testing::TestWithParam<screen_case> {};
+// Puts a kernel in use for one test and the fastest one back afterwards.
+class kernel_in_use {
+  public:
+    explicit kernel_in_use(cell_kernel kernel) { EXPECT_TRUE(use_cell_kernel(kernel)); }
+    ~kernel_in_use() { use_cell_kernel(available_cell_kernels().back()); }
+};
+
+class screen_image : public ::testing::TestWithParam<std::tuple<screen_case, cell_kernel>> {};
 
 TEST_P(screen_image, holds_the_cells_and_padding_of_every_line) {
-    const screen_case& c = GetParam();
-    for (std::size_t capacity : {std::size_t{1}, std::size_t{3}, DEFAULT_OUTPUT_BUFFER_SIZE}) {
-        fake_posix fake;
-        fake.files.input = c.input;
-        ASSERT_EQ(convert(fake, ATTR, 3, capacity), STEP_OK);
-        EXPECT_EQ(fake.files.output, c.screen) << "output buffer of " << capacity;
-        EXPECT_EQ(fake.files.standard_output, "");
+    const auto& [c, kernel] = GetParam();
+    kernel_in_use in_use(kernel);
+    for (std::size_t load_size : {1, 3, 4096}) {
+        for (std::size_t capacity :
+             {std::size_t{1}, std::size_t{3}, std::size_t{160}, DEFAULT_OUTPUT_BUFFER_SIZE}) {
+            fake_posix fake;
+            fake.files.input = c.input;
+            ASSERT_EQ(convert(fake, ATTR, load_size, capacity), STEP_OK);
+            EXPECT_EQ(fake.files.output, c.screen)
+                << "loads of " << load_size << ", output buffer of " << capacity;
+            EXPECT_EQ(fake.files.standard_output, "");
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(cases, screen_image, ::testing::ValuesIn(SCREEN_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(cases, screen_image,
+                         ::testing::Combine(::testing::ValuesIn(SCREEN_CASES),
+                                            ::testing::ValuesIn(available_cell_kernels())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    cell_kernel_name(std::get<1>(info.param));
+                         });
+
+// The screen image of a whole text, made the obvious way.
+std::string model_screen(const std::string& text, unsigned char attribute) {
+    std::string screen;
+    std::uint64_t column = 0;
+    for (std::size_t i = 0; i < text.size() && text[i] != '\x1a'; ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\n') {
+            for (; column < 80; ++column) screen += blanks(1, attribute);
+            column = 0;
+        } else {
+            screen += cells(std::string(1, text[i]), attribute);
+            ++column;
+        }
+    }
+    return screen;
+}
+
+// Texts with lines around the block widths and the row width, line ends of
+// both kinds and lone CRs at every position relative to a block, converted
+// by every kernel through loads and output buffers of awkward sizes.
+class screen_model : public ::testing::TestWithParam<cell_kernel> {};
+
+TEST_P(screen_model, agrees_with_the_obvious_conversion) {
+    kernel_in_use in_use(GetParam());
+    std::uint64_t state = 12345;
+    auto next = [&state](std::uint64_t below) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return (state >> 33) % below;
+    };
+    const char pieces[] = {'a', 'b', '\r', '\n', '\t', '\x80'};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        std::size_t lines = 1 + next(6);
+        for (std::size_t l = 0; l < lines; ++l) {
+            std::size_t length = next(4) == 0 ? next(200) : next(40);
+            for (std::size_t i = 0; i < length; ++i) text += pieces[next(next(3) == 0 ? 6 : 2)];
+            text += next(2) == 0 ? "\r\n" : "\n";
+        }
+        if (next(10) == 0) text.insert(next(text.size() + 1), 1, '\x1a');
+        const std::size_t load_size = 1 + next(70);
+        const std::size_t capacity = 1 + next(300);
+        fake_posix fake;
+        fake.files.input = text;
+        ASSERT_EQ(convert(fake, ATTR, load_size, capacity), STEP_OK);
+        ASSERT_EQ(fake.files.output, model_screen(text, ATTR))
+            << "round " << round << ", loads of " << load_size << ", buffer of " << capacity;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(kernels, screen_model, ::testing::ValuesIn(available_cell_kernels()),
+                         [](const auto& info) { return cell_kernel_name(info.param); });
 
 TEST(screen_image, takes_the_low_eight_bits_of_the_attribute) {
     fake_posix fake;

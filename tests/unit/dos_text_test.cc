@@ -26,10 +26,21 @@ text_read read_text(fake_posix& fake, std::size_t load_size) {
     text_stream input;
     EXPECT_TRUE(open_text_stream(input, fake.files.input_name.c_str(), load_size));
     text_read result;
-    for (int c; (c = next_text_char(input)) != END_OF_TEXT;) result.characters.push_back(c);
+    for (text_chunk chunk; next_text_chunk(input, chunk);) {
+        EXPECT_GT(chunk.size, 0u);
+        EXPECT_LE(chunk.size, load_size);
+        // Within a chunk, the CR of a CR LF pair is part of the line end.
+        for (std::size_t i = 0; i < chunk.size; ++i) {
+            bool ends_line = i + 1 < chunk.size && chunk.text[i + 1] == LINE_FEED;
+            if (chunk.text[i] != CARRIAGE_RETURN || !ends_line) {
+                result.characters.push_back(chunk.text[i]);
+            }
+        }
+    }
     // Once ended, the stream stays ended.
-    EXPECT_EQ(next_text_char(input), END_OF_TEXT);
-    EXPECT_EQ(next_text_char(input), END_OF_TEXT);
+    text_chunk after;
+    EXPECT_FALSE(next_text_chunk(input, after));
+    EXPECT_FALSE(next_text_chunk(input, after));
     result.failed = input.failed;
     EXPECT_TRUE(close_text_stream(input));
     return result;
