@@ -249,10 +249,10 @@ TEST_F(txtcel_run, leaves_the_input_untouched_whatever_fails) {
         std::string setup;  // what stands at the output's name
         std::vector<std::string> more_arguments;
     } const runs[] = {
-        {"full.txt", "/dev/full", {}},     // the disk fills inside the loop
-        {"nodir/a.txt", "missing", {}},    // NODIR/A.SCR cannot be created
-        {"x.txt", "directory", {}},        // X.SCR is a directory
-        {"bad.txt", "nothing", {"256"}},   // a bad attribute
+        {"full.txt", "/dev/full", {}},    // the disk fills inside the loop
+        {"nodir/a.txt", "missing", {}},   // NODIR/A.SCR cannot be created
+        {"x.txt", "directory", {}},       // X.SCR is a directory
+        {"bad.txt", "nothing", {"256"}},  // a bad attribute
     };
     fs::create_directory(dir / "nodir");
     for (const failing_run& f : runs) {
@@ -301,8 +301,8 @@ TEST_F(txtcel_run, keeps_its_status_when_its_messages_cannot_be_written) {
     fs::create_symlink("/dev/full", dir / "FULL.SCR");
     fs::create_symlink("/proc/self/mem", dir / "mem");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-    for (stdout_kind kind : {stdout_kind::closed, stdout_kind::broken_pipe,
-                             stdout_kind::full_device}) {
+    for (stdout_kind kind :
+         {stdout_kind::closed, stdout_kind::broken_pipe, stdout_kind::full_device}) {
         EXPECT_EQ(run({"full.txt"}, kind).status, 255);  // "Error closing files."
         EXPECT_EQ(run({"mem"}, kind).status, 255);       // the warning, then the read error
         std::thread writer([&] {
@@ -338,7 +338,8 @@ TEST_F(txtcel_run, converts_what_it_read_of_an_input_cut_short_while_read) {
              return static_cast<std::int64_t>(text.find('\r', position + 1000) + 1);
          }},
         // The file now ends behind the reader: the next read finds its end.
-        {"behind_the_reader", [](const std::string&, std::int64_t position) { return position / 2; }},
+        {"behind_the_reader",
+         [](const std::string&, std::int64_t position) { return position / 2; }},
     };
     for (const cut_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +354,8 @@ TEST_F(txtcel_run, converts_what_it_read_of_an_input_cut_short_while_read) {
                 length = c.cut(text, position);
                 if (truncate(input.c_str(), length) != 0) length = -1;
             });
-            if (!gate.available()) GTEST_SKIP() << "fanotify permission events are not allowed here";
+            if (!gate.available())
+                GTEST_SKIP() << "fanotify permission events are not allowed here";
             r = run({"cut.txt"});
             reads = gate.reads();
         }

@@ -94,9 +94,9 @@ screen_count count_screen(int from) {
         const std::uint64_t at = count.bytes;
         const std::size_t size = static_cast<std::size_t>(got);
         std::size_t in_line =
-            at < long_line_end ? static_cast<std::size_t>(std::min<std::uint64_t>(
-                                     size, long_line_end - at))
-                               : 0;
+            at < long_line_end
+                ? static_cast<std::size_t>(std::min<std::uint64_t>(size, long_line_end - at))
+                : 0;
         if (count.first_wrong == UINT64_MAX) {
             if (std::memcmp(chunk.data(), cells.data() + at % 2, in_line) != 0) {
                 count.first_wrong = at;  // somewhere in this chunk
@@ -129,7 +129,8 @@ TEST_F(large_file, writes_every_cell_and_no_padding) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(count.bytes, SCREEN_SIZE);
-    EXPECT_EQ(count.first_wrong, UINT64_MAX) << "a wrong byte at or after offset " << count.first_wrong;
+    EXPECT_EQ(count.first_wrong, UINT64_MAX)
+        << "a wrong byte at or after offset " << count.first_wrong;
 }
 
 }  // namespace

@@ -11,8 +11,13 @@
 
 namespace txtcel::fuzzing {
 
+// What the target is doing, such as the kernel it runs, for the report of a
+// failed check; none when null.
+inline const char* check_context = nullptr;
+
 [[noreturn]] inline void check_failed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, condition);
+    if (check_context != nullptr) std::fprintf(stderr, "while checking: %s\n", check_context);
     std::abort();
 }
 

@@ -14,6 +14,11 @@ fake_files* active_files = nullptr;
 
 int fake_open(const char* name, int flags, mode_t mode) {
     fake_files& f = *active_files;
+    bool ours = name == f.input_name || name == f.output_name;
+    if (ours && ++f.opens == f.interrupt_open) {
+        errno = EINTR;
+        return -1;
+    }
     if (name == f.input_name && (flags & O_ACCMODE) == O_RDONLY) {
         f.input_open = true;
         f.input_position = 0;
@@ -98,6 +103,10 @@ int fake_fstat(int descriptor, struct stat* status) {
     fake_files& f = *active_files;
     if (descriptor != FAKE_INPUT && descriptor != FAKE_OUTPUT) {
         return platform::host_calls().fstat(descriptor, status);
+    }
+    if (descriptor == FAKE_INPUT ? f.fail_fstat_input : f.fail_fstat_output) {
+        errno = EIO;
+        return -1;
     }
     *status = {};
     status->st_mode = S_IFREG | 0644;

@@ -34,8 +34,11 @@ struct fake_files {
     std::string standard_output;  // what was written to descriptor 1
 
     // Faults, by call number counted from 1 for each kind of call; 0 never.
-    int fail_read = 0;       // fails with EIO
-    int interrupt_read = 0;  // is interrupted before it reads anything
+    int interrupt_open = 0;          // of the input or the output: interrupted, opens nothing
+    bool fail_fstat_input = false;   // fails with EIO
+    bool fail_fstat_output = false;  // fails with EIO
+    int fail_read = 0;               // fails with EIO
+    int interrupt_read = 0;          // is interrupted before it reads anything
     std::size_t read_limit = std::numeric_limits<std::size_t>::max();
     int fail_write = 0;       // to the output: fails with ENOSPC
     int interrupt_write = 0;  // to the output: interrupted before writing
@@ -52,6 +55,7 @@ struct fake_files {
     bool fail_close_output = false;
 
     // What happened.
+    int opens = 0;  // of the input or the output
     int reads = 0;
     int writes = 0;  // to the output
     int seeks = 0;

@@ -9,7 +9,6 @@
 #include <sys/fanotify.h>
 #include <unistd.h>
 
-
 #include <atomic>
 #include <cerrno>
 #include <cstdint>

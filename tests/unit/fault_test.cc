@@ -9,17 +9,19 @@
 #include <tuple>
 #include <vector>
 
+#include "conversion/cell_kernels.h"
 #include "conversion/convert.h"
 #include "fake_posix.h"
 #include "front_end/driver.h"
+#include "kernel_in_use.h"
 #include "screen_model.h"
 
 namespace txtcel {
 namespace {
 
+using testing::fake_files;
 using testing::FAKE_INPUT;
 using testing::FAKE_OUTPUT;
-using testing::fake_files;
 using testing::fake_posix;
 using testing::model_screen;
 
@@ -34,8 +36,8 @@ const std::string LENGTH_WARNING = "Error determining file length: using default
 
 // CR LF and bare LF line ends, an empty line, a tab, a line too long to pad,
 // a lone CR and a last line without a line end: 1018 bytes of screen.
-const std::string TEXT = "Menu\r\n\r\n1. Open\n2. Save\tall\r\n" + std::string(100, '=') +
-                         "\r\nlone\rCR\r\nlast line";
+const std::string TEXT =
+    "Menu\r\n\r\n1. Open\n2. Save\tall\r\n" + std::string(100, '=') + "\r\nlone\rCR\r\nlast line";
 const std::string SCREEN = model_screen(TEXT, ATTR);
 
 struct outcome {
@@ -120,12 +122,20 @@ const std::size_t LOAD_SIZE = 7;
 // write is the one the close makes) and the default.
 const std::size_t CAPACITIES[] = {2, 3, 160, 320, 509, 1018, DEFAULT_OUTPUT_BUFFER_SIZE};
 
-class write_fault : public ::testing::TestWithParam<std::size_t> {};
+// The kernels store whole blocks and may run past the end of the buffer, by
+// a different amount each; the stream must still write it out exactly a
+// buffer at a time, so every write fault runs through each kernel.
+class write_fault : public ::testing::TestWithParam<std::tuple<std::size_t, cell_kernel>> {
+  protected:
+    void SetUp() override { ASSERT_TRUE(kernel.in_use()); }
+
+    const std::size_t capacity = std::get<0>(GetParam());
+    testing::kernel_in_use kernel{std::get<1>(GetParam())};
+};
 
 // Every flush writes a whole buffer, so a write failing at call k leaves the
 // k - 1 buffers before it. The last write is the one the close makes.
 TEST_P(write_fault, at_each_call_keeps_the_buffers_written_before_it) {
-    const std::size_t capacity = GetParam();
     const int writes = faultless_run(LOAD_SIZE, capacity).writes;
     ASSERT_EQ(writes, static_cast<int>((SCREEN.size() + capacity - 1) / capacity));
     for (int k = 1; k <= writes; ++k) {
@@ -149,7 +159,6 @@ TEST_P(write_fault, at_each_call_keeps_the_buffers_written_before_it) {
 // exactly those bytes, and the message says whether the loop or the close
 // met the full disk.
 TEST_P(write_fault, on_a_disk_that_fills_at_each_byte_keeps_what_fitted) {
-    const std::size_t capacity = GetParam();
     const std::size_t last_write_at = (SCREEN.size() - 1) / capacity * capacity;
     for (std::size_t room = 0; room <= SCREEN.size(); ++room) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
@@ -167,8 +176,13 @@ TEST_P(write_fault, on_a_disk_that_fills_at_each_byte_keeps_what_fitted) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(sizes, write_fault, ::testing::ValuesIn(CAPACITIES),
-                         [](const auto& info) { return sizes_name(LOAD_SIZE, info.param); });
+INSTANTIATE_TEST_SUITE_P(sizes, write_fault,
+                         ::testing::Combine(::testing::ValuesIn(CAPACITIES),
+                                            ::testing::ValuesIn(available_cell_kernels())),
+                         [](const auto& info) {
+                             return sizes_name(LOAD_SIZE, std::get<0>(info.param)) + "_" +
+                                    cell_kernel_name(std::get<1>(info.param));
+                         });
 
 struct retry_case {
     const char* name;
@@ -231,8 +245,7 @@ struct close_case {
 
 const close_case CLOSE_CASES[] = {
     {"both_closes_fail", DEFAULT_OUTPUT_BUFFER_SIZE,
-     [](fake_files& f) { f.fail_close_input = f.fail_close_output = true; }, CLOSING, BOTH,
-     SCREEN},
+     [](fake_files& f) { f.fail_close_input = f.fail_close_output = true; }, CLOSING, BOTH, SCREEN},
     // The write the close makes fails, and so does the close itself.
     {"last_write_and_output_close_fail", DEFAULT_OUTPUT_BUFFER_SIZE,
      [](fake_files& f) {
@@ -303,11 +316,16 @@ struct program_fault_case {
     const char* name;
     void (*arm)(fake_files& files);
     std::string message;
+    std::vector<int> closed = BOTH;  // in this order
+    int status = FAILURE_STATUS;
 };
 
 // A text whose screen is larger than the default output buffer, so that a
 // write inside the loop is reached.
 const std::string MANY_LINES(7000, '\n');
+
+const std::string NOT_FOUND = "Cannot find file IN.TXT.\n";
+const std::string NOT_CREATED = "Error opening output file IN.SCR.\n";
 
 const program_fault_case PROGRAM_FAULTS[] = {
     {"failed_read", [](fake_files& f) { f.fail_read = 1; }, READING},
@@ -327,29 +345,48 @@ const program_fault_case PROGRAM_FAULTS[] = {
     {"full_disk_at_the_close", [](fake_files& f) { f.output_room = 1000; }, CLOSING},
     {"failed_input_close", [](fake_files& f) { f.fail_close_input = true; }, CLOSING},
     {"failed_output_close", [](fake_files& f) { f.fail_close_output = true; }, CLOSING},
-    {"output_not_created", [](fake_files& f) { f.fail_open_output = true; },
-     "Error opening output file IN.SCR.\n"},
     // The seek back after the length query fails: the warning, then the
     // failure, since the text can no longer be read from its start.
     {"position_lost", [](fake_files& f) { f.fail_seek = 3; }, LENGTH_WARNING + READING},
+    {"output_not_created",
+     [](fake_files& f) { f.fail_open_output = true; },
+     NOT_CREATED,
+     {FAKE_INPUT}},
+    // An input whose status cannot be read is closed at once, as if it had
+    // never opened.
+    {"input_status_unknown",
+     [](fake_files& f) { f.fail_fstat_input = true; },
+     NOT_FOUND,
+     {FAKE_INPUT}},
+    {"output_status_unknown",
+     [](fake_files& f) { f.fail_fstat_output = true; },
+     NOT_CREATED,
+     {FAKE_OUTPUT, FAKE_INPUT}},
+    // An interrupted open is made again.
+    {"input_open_interrupted", [](fake_files& f) { f.interrupt_open = 1; }, "", BOTH,
+     SUCCESS_STATUS},
+    {"output_open_interrupted", [](fake_files& f) { f.interrupt_open = 2; }, "", BOTH,
+     SUCCESS_STATUS},
 };
 
 class program_fault : public ::testing::TestWithParam<program_fault_case> {};
 
-TEST_P(program_fault, ends_the_run_with_status_255_and_every_file_closed_once) {
+TEST_P(program_fault, ends_the_run_with_its_status_and_every_file_closed_once) {
+    const program_fault_case& c = GetParam();
     fake_posix fake;
     fake.files.input = TEXT;
-    GetParam().arm(fake.files);
+    c.arm(fake.files);
     const char* arguments[] = {"txtcel", "in.txt", "31"};
-    EXPECT_EQ(run_txtcel(3, arguments), FAILURE_STATUS);
-    EXPECT_EQ(fake.files.standard_output, GetParam().message);
+    EXPECT_EQ(run_txtcel(3, arguments), c.status);
+    EXPECT_EQ(fake.files.standard_output, c.message);
     EXPECT_FALSE(fake.files.input_open);
     EXPECT_FALSE(fake.files.output_open);
-    std::vector<int> opened = {FAKE_INPUT};
-    if (!fake.files.fail_open_output) opened.push_back(FAKE_OUTPUT);
-    EXPECT_EQ(fake.files.closed, opened);
+    EXPECT_EQ(fake.files.closed, c.closed);
     EXPECT_EQ(fake.files.reads_after_failure, 0);
     EXPECT_EQ(fake.files.writes_after_failure, 0);
+    if (c.status == SUCCESS_STATUS) {
+        EXPECT_EQ(fake.files.output, model_screen(fake.files.input, 31));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, program_fault, ::testing::ValuesIn(PROGRAM_FAULTS),
