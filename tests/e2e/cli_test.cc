@@ -2,6 +2,7 @@
 // sees on standard output, the exit status, and the files left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "run_binary.h"
 #include "screen_bytes.h"
 #include "screen_model.h"
+#include "skip.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -318,6 +320,39 @@ TEST_F(txtcel_run, keeps_its_status_when_its_messages_cannot_be_written) {
     }
 }
 
+// A file size limit (as `ulimit -f` sets) acts as a full disk does: the
+// system takes the bytes up to the limit, then refuses the next write and
+// sends the signal that ends a process by default. The program must report
+// the failed write, not die, and leave exactly the bytes taken.
+TEST_F(txtcel_run, reports_a_file_size_limit_as_a_full_disk) {
+    struct limit_case {
+        const char* input;
+        const char* output;
+        std::string text;
+        rlim_t limit;
+        const char* message;
+    } const cases[] = {
+        // The one write, made by the close, is cut at the limit.
+        {"small.txt", "SMALL.SCR", "A\r\n", 100, "Error closing files."},
+        // A write inside the loop reaches the limit: 16 MB of cells.
+        {"large.txt", "LARGE.SCR", std::string(100000, '\n'), 1536 * 1024,
+         "Error writing output file."},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        write_file(dir / c.input, c.text);
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        run_result r = run({c.input});  // the child inherits the limit
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        expect_failure(r, c.message);
+        EXPECT_EQ(read_file(dir / c.output), model_screen(c.text, 7).substr(0, c.limit));
+    }
+}
+
 // Another process cuts the input short while txtcel reads it: just before
 // the second read the file is truncated, at a length `cut` chooses from how
 // far the program had read. The program must take the file as it finds it:
@@ -354,8 +389,7 @@ TEST_F(txtcel_run, converts_what_it_read_of_an_input_cut_short_while_read) {
                 length = c.cut(text, position);
                 if (truncate(input.c_str(), length) != 0) length = -1;
             });
-            if (!gate.available())
-                GTEST_SKIP() << "fanotify permission events are not allowed here";
+            if (!gate.available()) TXTCEL_SKIP("fanotify permission events are not allowed here");
             r = run({"cut.txt"});
             reads = gate.reads();
         }

@@ -19,6 +19,7 @@
 
 #include "fifo.h"
 #include "run_binary.h"
+#include "skip.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -51,7 +52,7 @@ class large_file : public ::testing::Test {
         struct stat status;
         ASSERT_EQ(stat(input.c_str(), &status), 0);
         if (status.st_blocks * 512 > 16 * 1024 * 1024) {
-            GTEST_SKIP() << "this file system stores the holes of sparse files";
+            TXTCEL_SKIP("this file system stores the holes of sparse files");
         }
     }
 

@@ -98,6 +98,7 @@ inline run_result run_binary(const std::string& binary, const std::filesystem::p
         if (out_kind != stdout_kind::broken_pipe) close(out_pipe[0]);
         close(err_pipe[0]);
         signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+        signal(SIGXFSZ, SIG_DFL);
         execvp(argv[0], argv.data());
         _exit(127);
     }
