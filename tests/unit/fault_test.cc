@@ -1,8 +1,9 @@
 // The conversion under every fault the platform can hand it, at every call
 // where it can happen: failing reads and writes, a disk that fills up at each
 // byte, writes that take only part, interrupted calls, failing closes and
-// length queries. Each fault must give its one message, and the output must
-// hold exactly the part of the screen image the platform accepted.
+// length queries, and for the whole run failing opens and status queries.
+// Each fault must give its one message, and the output must hold exactly the
+// part of the screen image the platform accepted.
 #include <gtest/gtest.h>
 
 #include <string>
