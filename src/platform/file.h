@@ -54,7 +54,8 @@ void write_standard_output(std::string_view text);
 
 // Prepares the process for careful I/O: descriptors 0, 1 and 2 are kept
 // taken, so that no file opened later is mistaken for standard output, and a
-// write to a closed pipe fails instead of ending the process by a signal.
+// write to a closed pipe or past the file size limit fails instead of ending
+// the process by a signal.
 void prepare_process();
 
 }  // namespace txtcel::platform

@@ -117,6 +117,9 @@ void prepare_process() {
         }
     }
     signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit then fails with EFBIG, which the
+    // conversion reports as a failed write, as it does a full disk.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace txtcel::platform

@@ -1,15 +1,22 @@
 // The built program on real files in a temporary directory: what a user
 // sees on standard output, the exit status, and the files left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fifo.h"
+#include "read_gate.h"
 #include "run_binary.h"
 #include "screen_bytes.h"
+#include "screen_model.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -18,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::blanks;
 using testing::cells;
+using testing::model_screen;
 using testing::read_file;
 using testing::row;
 using testing::run_result;
@@ -27,6 +35,10 @@ using testing::write_file;
 class txtcel_run : public ::testing::Test {
   protected:
     testing::temp_dir dir;
+
+    // A test thread writing to a FIFO the program left must see the write
+    // fail, not end the test by a signal.
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 
     run_result run(const std::vector<std::string>& arguments, stdout_kind out = stdout_kind::pipe) {
         run_result r = testing::run_binary(TXTCEL_BINARY, dir.path(), arguments, out);
@@ -228,6 +240,169 @@ TEST_F(txtcel_run, exits_with_its_own_status_when_standard_output_is_gone) {
         EXPECT_EQ(run({}, kind).status, 255);
     }
     EXPECT_EQ(files(), (names{"A.SCR", "a.txt"}));
+}
+
+// Each failure leaves the input as it was, its bytes and its time of change.
+TEST_F(txtcel_run, leaves_the_input_untouched_whatever_fails) {
+    const std::string text = "keep\r\n" + std::string(100000, '\n');
+    struct failing_run {
+        std::string input;
+        std::string setup;  // what stands at the output's name
+        std::vector<std::string> more_arguments;
+    } const runs[] = {
+        {"full.txt", "/dev/full", {}},    // the disk fills inside the loop
+        {"nodir/a.txt", "missing", {}},   // NODIR/A.SCR cannot be created
+        {"x.txt", "directory", {}},       // X.SCR is a directory
+        {"bad.txt", "nothing", {"256"}},  // a bad attribute
+    };
+    fs::create_directory(dir / "nodir");
+    for (const failing_run& f : runs) {
+        write_file(dir / f.input, text);
+        if (f.setup == "/dev/full") fs::create_symlink("/dev/full", dir / "FULL.SCR");
+        if (f.setup == "directory") fs::create_directory(dir / "X.SCR");
+        const fs::file_time_type changed = fs::last_write_time(dir / f.input);
+        std::vector<std::string> arguments = {f.input};
+        arguments.insert(arguments.end(), f.more_arguments.begin(), f.more_arguments.end());
+        EXPECT_EQ(run(arguments).status, 255) << f.input;
+        EXPECT_EQ(read_file(dir / f.input), text) << f.input;
+        EXPECT_EQ(fs::last_write_time(dir / f.input), changed) << f.input;
+    }
+}
+
+// The output is a pipe whose reader takes the first bytes and goes away. The
+// next write fails (the program takes no signal for it) and the run ends with
+// its message; the reader got the start of the screen, as it is.
+TEST_F(txtcel_run, reports_an_output_pipe_whose_reader_left) {
+    write_file(dir / "lines.txt", std::string(100000, '\n'));  // 16 MB of cells
+    ASSERT_EQ(mkfifo((dir / "LINES.SCR").c_str(), 0600), 0);
+    std::string taken;
+    std::thread reader([&] {
+        int fifo = open((dir / "LINES.SCR").c_str(), O_RDONLY);
+        char chunk[1000];
+        ssize_t got;
+        while (taken.size() < sizeof chunk &&
+               (got = read(fifo, chunk, sizeof chunk - taken.size())) > 0) {
+            taken.append(chunk, static_cast<std::size_t>(got));
+        }
+        close(fifo);
+    });
+    run_result r = run({"lines.txt"});
+    testing::release_fifo(dir / "LINES.SCR");
+    reader.join();
+    expect_failure(r, "Error writing output file.");
+    EXPECT_EQ(taken, blanks(500, 7));
+    EXPECT_EQ(read_file(dir / "lines.txt"), std::string(100000, '\n'));
+}
+
+// Whether standard output is closed, a pipe nobody reads or a full device,
+// the status is the run's own: 255 after a failure, 0 after a conversion
+// whose only message is the length warning.
+TEST_F(txtcel_run, keeps_its_status_when_its_messages_cannot_be_written) {
+    write_file(dir / "full.txt", "A\r\n");
+    fs::create_symlink("/dev/full", dir / "FULL.SCR");
+    fs::create_symlink("/proc/self/mem", dir / "mem");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (stdout_kind kind :
+         {stdout_kind::closed, stdout_kind::broken_pipe, stdout_kind::full_device}) {
+        EXPECT_EQ(run({"full.txt"}, kind).status, 255);  // "Error closing files."
+        EXPECT_EQ(run({"mem"}, kind).status, 255);       // the warning, then the read error
+        std::thread writer([&] {
+            int fifo = open((dir / "pipe").c_str(), O_WRONLY);
+            ssize_t ignored = write(fifo, "AB", 2);
+            (void)ignored;
+            close(fifo);
+        });
+        EXPECT_EQ(run({"pipe"}, kind).status, 0);
+        testing::release_fifo(dir / "pipe");
+        writer.join();
+        EXPECT_EQ(read_file(dir / "PIPE.SCR"), cells("AB", 7));
+    }
+}
+
+// A file size limit (as `ulimit -f` sets) acts as a full disk does: the
+// system takes the bytes up to the limit, then refuses the next write and
+// sends the signal that ends a process by default. The program must report
+// the failed write, not die, and leave exactly the bytes taken.
+TEST_F(txtcel_run, reports_a_file_size_limit_as_a_full_disk) {
+    struct limit_case {
+        const char* input;
+        const char* output;
+        std::string text;
+        rlim_t limit;
+        const char* message;
+    } const cases[] = {
+        // The one write, made by the close, is cut at the limit.
+        {"small.txt", "SMALL.SCR", "A\r\n", 100, "Error closing files."},
+        // A write inside the loop reaches the limit: 16 MB of cells.
+        {"large.txt", "LARGE.SCR", std::string(100000, '\n'), 1536 * 1024,
+         "Error writing output file."},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        write_file(dir / c.input, c.text);
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit limited = saved;
+        limited.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        run_result r = run({c.input});  // the child inherits the limit
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        expect_failure(r, c.message);
+        EXPECT_EQ(read_file(dir / c.output), model_screen(c.text, 7).substr(0, c.limit));
+    }
+}
+
+// Another process cuts the input short while txtcel reads it: just before
+// the second read the file is truncated, at a length `cut` chooses from how
+// far the program had read. The program must take the file as it finds it:
+// the screen of every byte its reads returned, status 0, no message.
+TEST_F(txtcel_run, converts_what_it_read_of_an_input_cut_short_while_read) {
+    std::string text;
+    for (int line = 0; text.size() < 4 * 1024 * 1024; ++line) {
+        text += "line " + std::to_string(line) + "\r\n";
+    }
+    struct cut_case {
+        const char* name;
+        std::int64_t (*cut)(const std::string& text, std::int64_t position);
+    } const cases[] = {
+        // The next read gets part of a load, which ends in a CR whose LF was
+        // cut off: that CR is the last character, a cell of its own.
+        {"inside_the_next_load",
+         [](const std::string& text, std::int64_t position) {
+             return static_cast<std::int64_t>(text.find('\r', position + 1000) + 1);
+         }},
+        // The file now ends behind the reader: the next read finds its end.
+        {"behind_the_reader",
+         [](const std::string&, std::int64_t position) { return position / 2; }},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / "cut.txt";
+        write_file(input, text);
+        std::int64_t position = -1, length = -1;
+        run_result r;
+        int reads;
+        {
+            testing::read_gate gate(input, 2, [&](pid_t reader) {
+                position = testing::file_position(reader, input);
+                length = c.cut(text, position);
+                if (truncate(input.c_str(), length) != 0) length = -1;
+            });
+            // A kernel permission, not a missing package: a plain skip even
+            // where skips are otherwise failures.
+            if (!gate.available())
+                GTEST_SKIP() << "fanotify permission events are not allowed here";
+            r = run({"cut.txt"});
+            reads = gate.reads();
+        }
+        ASSERT_GE(reads, 2) << "the input was read at one go; nothing was cut while it was read";
+        ASSERT_GT(position, 0);
+        ASSERT_GE(length, 0);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        std::string read = text.substr(0, static_cast<std::size_t>(std::max(position, length)));
+        EXPECT_EQ(read_file(dir / "CUT.SCR"), model_screen(read, 7));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ fake_files* active_files = nullptr;
 
 int fake_open(const char* name, int flags, mode_t mode) {
     fake_files& f = *active_files;
+    bool ours = name == f.input_name || name == f.output_name;
+    if (ours && ++f.opens == f.interrupt_open) {
+        errno = EINTR;
+        return -1;
+    }
     if (name == f.input_name && (flags & O_ACCMODE) == O_RDONLY) {
         f.input_open = true;
         f.input_position = 0;
@@ -34,7 +39,9 @@ ssize_t fake_read(int descriptor, void* buffer, size_t size) {
     fake_files& f = *active_files;
     if (descriptor != FAKE_INPUT) return platform::host_calls().read(descriptor, buffer, size);
     int call = ++f.reads;
+    if (f.read_failed) ++f.reads_after_failure;
     if (call == f.fail_read) {
+        f.read_failed = true;
         errno = EIO;
         return -1;
     }
@@ -57,7 +64,9 @@ ssize_t fake_write(int descriptor, const void* bytes, size_t size) {
     }
     if (descriptor != FAKE_OUTPUT) return platform::host_calls().write(descriptor, bytes, size);
     int call = ++f.writes;
-    if (call == f.fail_write) {
+    if (f.write_failed) ++f.writes_after_failure;
+    if (call == f.fail_write || f.output_room == 0) {
+        f.write_failed = true;
         errno = ENOSPC;
         return -1;
     }
@@ -65,8 +74,12 @@ ssize_t fake_write(int descriptor, const void* bytes, size_t size) {
         errno = EINTR;
         return -1;
     }
-    if (call == f.zero_write) return 0;
-    size_t put = std::min(size, f.write_limit);
+    if (call == f.zero_write) {
+        f.write_failed = true;
+        return 0;
+    }
+    size_t put = std::min({size, f.write_limit, f.output_room, call == f.short_write ? 1 : size});
+    if (f.output_room != std::numeric_limits<std::size_t>::max()) f.output_room -= put;
     f.output.append(text, put);
     return static_cast<ssize_t>(put);
 }
@@ -90,6 +103,10 @@ int fake_fstat(int descriptor, struct stat* status) {
     fake_files& f = *active_files;
     if (descriptor != FAKE_INPUT && descriptor != FAKE_OUTPUT) {
         return platform::host_calls().fstat(descriptor, status);
+    }
+    if (descriptor == FAKE_INPUT ? f.fail_fstat_input : f.fail_fstat_output) {
+        errno = EIO;
+        return -1;
     }
     *status = {};
     status->st_mode = S_IFREG | 0644;

@@ -34,13 +34,20 @@ struct fake_files {
     std::string standard_output;  // what was written to descriptor 1
 
     // Faults, by call number counted from 1 for each kind of call; 0 never.
-    int fail_read = 0;       // fails with EIO
-    int interrupt_read = 0;  // is interrupted before it reads anything
+    int interrupt_open = 0;          // of the input or the output: interrupted, opens nothing
+    bool fail_fstat_input = false;   // fails with EIO
+    bool fail_fstat_output = false;  // fails with EIO
+    int fail_read = 0;               // fails with EIO
+    int interrupt_read = 0;          // is interrupted before it reads anything
     std::size_t read_limit = std::numeric_limits<std::size_t>::max();
     int fail_write = 0;       // to the output: fails with ENOSPC
     int interrupt_write = 0;  // to the output: interrupted before writing
     int zero_write = 0;       // to the output: accepts nothing
+    int short_write = 0;      // to the output: takes only its first byte
     std::size_t write_limit = std::numeric_limits<std::size_t>::max();
+    // The room left on the output's disk: a write takes what still fits, and
+    // one that finds no room fails with ENOSPC.
+    std::size_t output_room = std::numeric_limits<std::size_t>::max();
     int fail_seek = 0;  // any lseek of the input
     bool fail_open_output = false;
     bool fail_truncate = false;
@@ -48,9 +55,14 @@ struct fake_files {
     bool fail_close_output = false;
 
     // What happened.
+    int opens = 0;  // of the input or the output
     int reads = 0;
-    int writes = 0;
+    int writes = 0;  // to the output
     int seeks = 0;
+    bool read_failed = false;
+    bool write_failed = false;     // failed or accepted nothing
+    int reads_after_failure = 0;   // of the input, after one of its reads failed
+    int writes_after_failure = 0;  // to the output, after write_failed
     bool input_open = false;
     bool output_open = false;
     bool output_truncated = false;

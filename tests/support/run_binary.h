@@ -1,13 +1,21 @@
 // Runs the built txtcel as a user would: in a directory, with arguments,
 // capturing standard output, standard error and the exit status.
+//
+// When the environment variable TXTCEL_WRAPPER is set, its words are put in
+// front of the command, so that every run of the binary can be made under a
+// checker such as valgrind.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +28,43 @@ struct run_result {
     std::string err;
 };
 
-enum class stdout_kind { pipe, closed, broken_pipe };
+// Standard output as captured, closed, a pipe nobody reads, or a device
+// that refuses every write.
+enum class stdout_kind { pipe, closed, broken_pipe, full_device };
 
 namespace detail {
-inline void drain(int descriptor, std::string& into) {
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(descriptor, chunk, sizeof chunk)) > 0) into.append(chunk, got);
+// Reads both pipes to their ends at once, so that a child filling one of
+// them (a checker reporting at length on standard error) cannot stall on it
+// while the other is being read. A descriptor of -1 is skipped.
+inline void drain(int out, std::string& out_text, int err, std::string& err_text) {
+    pollfd open_ends[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    std::string* texts[2] = {&out_text, &err_text};
+    while (open_ends[0].fd >= 0 || open_ends[1].fd >= 0) {
+        if (poll(open_ends, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (open_ends[i].fd < 0 || open_ends[i].revents == 0) continue;
+            char chunk[4096];
+            ssize_t got = read(open_ends[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                texts[i]->append(chunk, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                open_ends[i].fd = -1;  // poll skips negative descriptors
+            }
+        }
+    }
+}
+
+// The words of TXTCEL_WRAPPER, split at blanks.
+inline std::vector<std::string> wrapper_words() {
+    std::vector<std::string> words;
+    if (const char* wrapper = std::getenv("TXTCEL_WRAPPER")) {
+        std::istringstream in(wrapper);
+        for (std::string word; in >> word;) words.push_back(word);
+    }
+    return words;
 }
 }  // namespace detail
 
@@ -37,11 +75,21 @@ inline run_result run_binary(const std::string& binary, const std::filesystem::p
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
     if (out_kind == stdout_kind::broken_pipe) close(out_pipe[0]);
+    std::vector<std::string> command = detail::wrapper_words();
+    command.push_back(binary);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
         if (chdir(directory.c_str()) != 0) _exit(127);
         if (out_kind == stdout_kind::closed) {
             close(STDOUT_FILENO);
+        } else if (out_kind == stdout_kind::full_device) {
+            int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(127);
+            close(full);
         } else {
             dup2(out_pipe[1], STDOUT_FILENO);
         }
@@ -51,21 +99,16 @@ inline run_result run_binary(const std::string& binary, const std::filesystem::p
         if (out_kind != stdout_kind::broken_pipe) close(out_pipe[0]);
         close(err_pipe[0]);
         signal(SIGPIPE, SIG_DFL);  // as a shell would start it
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        signal(SIGXFSZ, SIG_DFL);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
     run_result result;
-    if (out_kind != stdout_kind::broken_pipe) {
-        detail::drain(out_pipe[0], result.out);
-        close(out_pipe[0]);
-    }
-    detail::drain(err_pipe[0], result.err);
+    int out = out_kind == stdout_kind::broken_pipe ? -1 : out_pipe[0];
+    detail::drain(out, result.out, err_pipe[0], result.err);
+    if (out >= 0) close(out);
     close(err_pipe[0]);
     int status = 0;
     waitpid(child, &status, 0);

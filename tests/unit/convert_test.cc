@@ -7,7 +7,9 @@
 
 #include "conversion/cell_kernels.h"
 #include "fake_posix.h"
+#include "kernel_in_use.h"
 #include "screen_bytes.h"
+#include "screen_model.h"
 
 namespace txtcel {
 namespace {
@@ -17,6 +19,8 @@ using testing::cells;
 using testing::FAKE_INPUT;
 using testing::FAKE_OUTPUT;
 using testing::fake_posix;
+using testing::kernel_in_use;
+using testing::model_screen;
 using testing::row;
 
 const unsigned char ATTR = 0x1E;
@@ -72,18 +76,12 @@ const screen_case SCREEN_CASES[] = {
      row(std::string("\0\x01\x7f\x80\xfe\xff", 6), ATTR)},
 };
 
-// Puts a kernel in use for one test and the fastest one back afterwards.
-class kernel_in_use {
-  public:
-    explicit kernel_in_use(cell_kernel kernel) { EXPECT_TRUE(use_cell_kernel(kernel)); }
-    ~kernel_in_use() { use_cell_kernel(available_cell_kernels().back()); }
-};
-
 class screen_image : public ::testing::TestWithParam<std::tuple<screen_case, cell_kernel>> {};
 
 TEST_P(screen_image, holds_the_cells_and_padding_of_every_line) {
     const auto& [c, kernel] = GetParam();
     kernel_in_use in_use(kernel);
+    ASSERT_TRUE(in_use.in_use());
     for (std::size_t load_size : {1, 3, 4096}) {
         for (std::size_t capacity :
              {std::size_t{1}, std::size_t{3}, std::size_t{160}, DEFAULT_OUTPUT_BUFFER_SIZE}) {
@@ -105,23 +103,6 @@ INSTANTIATE_TEST_SUITE_P(cases, screen_image,
                                     cell_kernel_name(std::get<1>(info.param));
                          });
 
-// The screen image of a whole text, made the obvious way.
-std::string model_screen(const std::string& text, unsigned char attribute) {
-    std::string screen;
-    std::uint64_t column = 0;
-    for (std::size_t i = 0; i < text.size() && text[i] != '\x1a'; ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if (text[i] == '\n') {
-            for (; column < 80; ++column) screen += blanks(1, attribute);
-            column = 0;
-        } else {
-            screen += cells(std::string(1, text[i]), attribute);
-            ++column;
-        }
-    }
-    return screen;
-}
-
 // Texts with lines around the block widths and the row width, line ends of
 // both kinds and lone CRs at every position relative to a block, converted
 // by every kernel through loads and output buffers of awkward sizes.
@@ -129,6 +110,7 @@ class screen_model : public ::testing::TestWithParam<cell_kernel> {};
 
 TEST_P(screen_model, agrees_with_the_obvious_conversion) {
     kernel_in_use in_use(GetParam());
+    ASSERT_TRUE(in_use.in_use());
     std::uint64_t state = 12345;
     auto next = [&state](std::uint64_t below) {
         state = state * 6364136223846793005u + 1442695040888963407u;
