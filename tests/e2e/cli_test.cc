@@ -334,7 +334,7 @@ TEST_F(txtcel_run, reports_a_file_size_limit_as_a_full_disk) {
         // The one write, made by the close, is cut at the limit.
         {"small.txt", "SMALL.SCR", "A\r\n", 100, "Error closing files."},
         // A write inside the loop reaches the limit: 16 MB of cells.
-        {"large.txt", "LARGE.SCR", std::string(100000, '\n'), 1536 * 1024,
+        {"large.txt", "LARGE.SCR", std::string(100000, '\n'), rlim_t{1536} * 1024,
          "Error writing output file."},
     };
     for (const limit_case& c : cases) {
@@ -358,7 +358,7 @@ TEST_F(txtcel_run, reports_a_file_size_limit_as_a_full_disk) {
 // the screen of every byte its reads returned, status 0, no message.
 TEST_F(txtcel_run, converts_what_it_read_of_an_input_cut_short_while_read) {
     std::string text;
-    for (int line = 0; text.size() < 4 * 1024 * 1024; ++line) {
+    for (int line = 0; text.size() < std::size_t{4} * 1024 * 1024; ++line) {
         text += "line " + std::to_string(line) + "\r\n";
     }
     struct cut_case {
@@ -379,7 +379,8 @@ TEST_F(txtcel_run, converts_what_it_read_of_an_input_cut_short_while_read) {
         SCOPED_TRACE(c.name);
         const fs::path input = dir / "cut.txt";
         write_file(input, text);
-        std::int64_t position = -1, length = -1;
+        std::int64_t position = -1;
+        std::int64_t length = -1;
         run_result r;
         int reads;
         {

@@ -51,7 +51,7 @@ class large_file : public ::testing::Test {
         ASSERT_TRUE(written) << "cannot make the sparse input";
         struct stat status;
         ASSERT_EQ(stat(input.c_str(), &status), 0);
-        if (status.st_blocks * 512 > 16 * 1024 * 1024) {
+        if (status.st_blocks * 512 > std::int64_t{16} * 1024 * 1024) {
             TXTCEL_SKIP("this file system stores the holes of sparse files");
         }
     }

@@ -79,6 +79,7 @@ inline run_result run_binary(const std::string& binary, const std::filesystem::p
     command.push_back(binary);
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = fork();
