@@ -9,7 +9,8 @@
 
 namespace txtcel::platform {
 
-// An open file. `identity` tells whether two handles reach the same file.
+// An open file. `device` and `serial` tell whether two handles reach the
+// same file.
 struct file {
     int descriptor = -1;
     std::uint64_t device = 0;
