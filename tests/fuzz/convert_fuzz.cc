@@ -25,6 +25,7 @@
 #include "fake_posix.h"
 #include "fuzz_check.h"
 #include "kernel_in_use.h"
+#include "run_conversion.h"
 #include "screen_model.h"
 
 namespace {
@@ -68,14 +69,11 @@ void check_conversion(const std::uint8_t* header, const std::string& text) {
     if (kind == INTERRUPTED_WRITE) files.interrupt_write = call;
     files.input_seekable = kind != UNKNOWN_LENGTH;
 
-    screen_job job;
-    job.cell_attribute = attribute;
-    FUZZ_CHECK(open_text_stream(job.text_input, files.input_name.c_str(), load_size));
-    FUZZ_CHECK(open_screen_stream(job.screen_output, files.output_name.c_str(), job.text_input.file,
-                                  capacity));
-    const int result = convert_text(job);
-    const std::vector<int> closed_by_conversion = files.closed;
-    finish_run(job);
+    const testing::conversion_outcome run =
+        testing::run_conversion(fake, attribute, load_size, capacity);
+    FUZZ_CHECK(run.opened);
+    const int result = run.result;
+    const std::vector<int>& closed_by_conversion = run.closed_by_conversion;
 
     const auto attribute_byte = static_cast<unsigned char>(attribute & 0xFF);
     const std::string screen = testing::model_screen(text, attribute_byte);
@@ -85,14 +83,12 @@ void check_conversion(const std::uint8_t* header, const std::string& text) {
 
     if (files.read_failed) {
         // The text ends after the bytes the reads before the failure
-        // returned, less a CR that ends them: the failed read was to tell
-        // whether a LF follows it.
-        std::string read = text.substr(0, files.input_position);
-        if (!read.empty() && read.back() == '\r') read.pop_back();
+        // returned.
         FUZZ_CHECK(result == STEP_FAILED);
         FUZZ_CHECK(files.standard_output == "Error reading input file.\n");
         FUZZ_CHECK(closed_by_conversion.empty());
-        FUZZ_CHECK(files.output == testing::model_screen(read, attribute_byte));
+        FUZZ_CHECK(files.output == testing::model_screen_before_failed_read(
+                                       text.substr(0, files.input_position), attribute_byte));
         return;
     }
     if (kind == FILLING_DISK && files.write_failed) {

@@ -35,4 +35,12 @@ inline std::string model_screen(const std::string& bytes, unsigned char attribut
     return screen + cells(characters.substr(start), attribute);
 }
 
+// The screen made when the read after `read` bytes fails: a CR that ends
+// them is not a character, as the failed read was to tell whether a LF
+// follows it.
+inline std::string model_screen_before_failed_read(std::string read, unsigned char attribute) {
+    if (!read.empty() && read.back() == '\r') read.pop_back();
+    return model_screen(read, attribute);
+}
+
 }  // namespace txtcel::testing

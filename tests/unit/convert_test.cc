@@ -8,6 +8,7 @@
 #include "conversion/cell_kernels.h"
 #include "fake_posix.h"
 #include "kernel_in_use.h"
+#include "run_conversion.h"
 #include "screen_bytes.h"
 #include "screen_model.h"
 
@@ -25,21 +26,16 @@ using testing::row;
 
 const unsigned char ATTR = 0x1E;
 
-// Opens the fake input and output as the front end would and converts.
+// Converts as a run does; a conversion that succeeds closes both files.
 int convert(fake_posix& fake, std::int16_t attribute = ATTR, std::size_t load_size = 4096,
             std::size_t output_capacity = DEFAULT_OUTPUT_BUFFER_SIZE) {
-    screen_job job;
-    job.cell_attribute = attribute;
-    EXPECT_TRUE(open_text_stream(job.text_input, fake.files.input_name.c_str(), load_size));
-    EXPECT_TRUE(open_screen_stream(job.screen_output, fake.files.output_name.c_str(),
-                                   job.text_input.file, output_capacity));
-    int result = convert_text(job);
-    if (result == STEP_OK) {
-        EXPECT_FALSE(fake.files.input_open);
-        EXPECT_FALSE(fake.files.output_open);
+    testing::conversion_outcome o =
+        testing::run_conversion(fake, attribute, load_size, output_capacity);
+    EXPECT_TRUE(o.opened);
+    if (o.result == STEP_OK) {
+        EXPECT_EQ(o.closed_by_conversion, (std::vector<int>{FAKE_INPUT, FAKE_OUTPUT}));
     }
-    finish_run(job);
-    return result;
+    return o.result;
 }
 
 struct screen_case {

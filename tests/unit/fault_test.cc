@@ -15,6 +15,7 @@
 #include "fake_posix.h"
 #include "front_end/driver.h"
 #include "kernel_in_use.h"
+#include "run_conversion.h"
 #include "screen_model.h"
 
 namespace txtcel {
@@ -49,18 +50,13 @@ struct outcome {
     std::string output;
 };
 
-// Converts fake.files.input as a run does: both streams opened, then the
-// conversion, then finish_run for whatever the conversion left open.
+// Converts fake.files.input as a run does, and takes what the fake saw.
 outcome convert(fake_posix& fake, std::size_t load_size, std::size_t capacity) {
-    screen_job job;
-    job.cell_attribute = ATTR;
-    EXPECT_TRUE(open_text_stream(job.text_input, fake.files.input_name.c_str(), load_size));
-    EXPECT_TRUE(open_screen_stream(job.screen_output, fake.files.output_name.c_str(),
-                                   job.text_input.file, capacity));
+    testing::conversion_outcome run = testing::run_conversion(fake, ATTR, load_size, capacity);
+    EXPECT_TRUE(run.opened);
     outcome o;
-    o.result = convert_text(job);
-    o.closed_by_conversion = fake.files.closed;
-    finish_run(job);
+    o.result = run.result;
+    o.closed_by_conversion = run.closed_by_conversion;
     o.closed = fake.files.closed;
     o.message = fake.files.standard_output;
     o.output = fake.files.output;
@@ -99,10 +95,9 @@ TEST_P(read_fault, at_each_call_keeps_the_screen_of_the_loads_before_it) {
         fake.files.fail_read = k;
         outcome o = convert(fake, load_size, capacity);
         std::string read = TEXT.substr(0, static_cast<std::size_t>(k - 1) * load_size);
-        if (!read.empty() && read.back() == '\r') read.pop_back();
         EXPECT_EQ(o.result, STEP_FAILED);
         EXPECT_EQ(o.message, READING);
-        EXPECT_EQ(o.output, model_screen(read, ATTR));
+        EXPECT_EQ(o.output, testing::model_screen_before_failed_read(read, ATTR));
         EXPECT_EQ(o.closed_by_conversion, NONE);
         EXPECT_EQ(o.closed, BOTH);
         EXPECT_EQ(fake.files.reads_after_failure, 0);
