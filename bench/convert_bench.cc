@@ -5,49 +5,50 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
-#include <vector>
 
+#include "conversion/byte_buffer.h"
 #include "conversion/cell_kernels.h"
 #include "conversion/convert.h"
 #include "conversion/dos_text.h"
 #include "fake_posix.h"
 #include "inputs.h"
+#include "kernel_in_use.h"
 
 namespace txtcel {
 namespace {
 
 constexpr std::size_t TEXT_SIZE = 8 << 20;
 
+// The text of each kind, made once, on first use.
 const std::string& text_of(const std::string& kind) {
-    static std::string texts[3];
-    static const char* kinds[] = {"prose", "long", "crdense"};
-    for (int i = 0; i < 3; ++i) {
-        if (kind == kinds[i]) {
-            if (texts[i].empty()) {
-                bench::generator g;
-                bench::append_input(texts[i], kind, TEXT_SIZE, g);
-            }
-            return texts[i];
-        }
+    static std::map<std::string, std::string> texts;
+    std::string& text = texts[kind];
+    if (text.empty()) {
+        bench::generator g;
+        bench::append_input(text, kind, TEXT_SIZE, g);
     }
-    return texts[0];
+    return text;
 }
 
 // One kernel over the text, a load at a time copied into a load buffer as
 // a read would, into an output buffer that is emptied whenever it fills, as
 // writing it out would.
 void kernel(benchmark::State& state, cell_kernel which, const std::string& kind) {
-    if (!use_cell_kernel(which)) {
+    testing::kernel_in_use in_use(which);
+    if (!in_use.in_use()) {
         state.SkipWithError("kernel not available here");
         return;
     }
     const std::string& text = text_of(kind);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::vector<unsigned char> load(DEFAULT_LOAD_SIZE + KERNEL_READ_SLACK);
-    unsigned char* loaded = load.data();
-    std::vector<unsigned char> cells(DEFAULT_OUTPUT_BUFFER_SIZE + KERNEL_WRITE_SLACK);
-    unsigned char* out = cells.data();
+    // Buffers as the program's own, which start on a cache line.
+    byte_buffer load = make_byte_buffer(DEFAULT_LOAD_SIZE + KERNEL_READ_SLACK);
+    unsigned char* loaded = load.get();
+    std::memset(loaded, 0, DEFAULT_LOAD_SIZE + KERNEL_READ_SLACK);
+    byte_buffer cells = make_byte_buffer(DEFAULT_OUTPUT_BUFFER_SIZE + KERNEL_WRITE_SLACK);
+    unsigned char* out = cells.get();
     convert_function convert = active_cell_kernel();
     for (auto _ : state) {
         line_state line{0x1E, 0};
@@ -66,7 +67,6 @@ void kernel(benchmark::State& state, cell_kernel which, const std::string& kind)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    use_cell_kernel(available_cell_kernels().back());
 }
 
 // The reader alone: loads from the fake file, cut into chunks.
@@ -103,7 +103,7 @@ void conversion(benchmark::State& state, const std::string& kind) {
 }
 
 void register_all() {
-    for (const char* kind : {"prose", "long", "crdense"}) {
+    for (const char* kind : bench::INPUT_KINDS) {
         for (cell_kernel k : {cell_kernel::scalar, cell_kernel::sse2, cell_kernel::avx2}) {
             benchmark::RegisterBenchmark(
                 (std::string("kernel/") + cell_kernel_name(k) + "/" + kind).c_str(),

@@ -29,8 +29,14 @@ inline void append_line(std::string& out, generator& g, std::uint32_t length,
     out += line_end;
 }
 
+// The kinds of input, each a line of its own below.
+constexpr const char* INPUT_KINDS[] = {"prose", "long", "crdense"};
+
 inline bool is_input_kind(const std::string& kind) {
-    return kind == "prose" || kind == "long" || kind == "crdense";
+    for (const char* k : INPUT_KINDS) {
+        if (kind == k) return true;
+    }
+    return false;
 }
 
 // Appends at least `size` bytes of the kind to `out`, ending on a whole line

@@ -124,6 +124,8 @@ bool use_cell_kernel(cell_kernel kernel) {
     return true;
 }
 
+void use_fastest_cell_kernel() { active = fastest_kernel(); }
+
 const char* cell_kernel_name(cell_kernel kernel) {
     switch (kernel) {
         case cell_kernel::scalar:

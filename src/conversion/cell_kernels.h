@@ -44,6 +44,9 @@ convert_function active_cell_kernel();
 // nothing, when it is not available.
 bool use_cell_kernel(cell_kernel kernel);
 
+// Puts the fastest available kernel back in use, as at the start.
+void use_fastest_cell_kernel();
+
 const char* cell_kernel_name(cell_kernel kernel);
 
 }  // namespace txtcel

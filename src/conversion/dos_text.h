@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 #include "conversion/byte_buffer.h"
 #include "conversion/constants.h"

@@ -1,5 +1,5 @@
-// The values the front end settles and the conversion reads: the screen's
-// shape, the default attribute, the two streams and the messages.
+// The values the front end settles and the conversion reads: the two
+// streams, the attribute, the output's name, and the messages.
 #pragma once
 
 #include <cstddef>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "skip.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -113,11 +114,9 @@ class rendered_screen : public ::testing::Test {
     void SetUp() override {
         std::string ansilove = find_on_path("ansilove");
         if (ansilove.empty()) {
-            if (std::getenv("TXTCEL_NO_SKIP") != nullptr) {
-                FAIL() << "ansilove is not on PATH, and TXTCEL_NO_SKIP is set";
-            }
-            GTEST_SKIP() << "ansilove is not on PATH (Debian: apt-get install ansilove): "
-                            "the rendered screen is not checked";
+            TXTCEL_SKIP(
+                "ansilove is not on PATH (Debian: apt-get install ansilove): "
+                "the rendered screen is not checked");
         }
         fs::copy_file(fs::path(TXTCEL_RENDER_FIXTURES) / "screen.txt", dir / "screen.txt");
         testing::run_result converted =

@@ -11,7 +11,7 @@ class kernel_in_use {
   public:
     explicit kernel_in_use(cell_kernel kernel) : in_use_(use_cell_kernel(kernel)) {}
     // The program's own choice, the fastest kernel, is put back.
-    ~kernel_in_use() { use_cell_kernel(available_cell_kernels().back()); }
+    ~kernel_in_use() { use_fastest_cell_kernel(); }
     kernel_in_use(const kernel_in_use&) = delete;
     kernel_in_use& operator=(const kernel_in_use&) = delete;
 
