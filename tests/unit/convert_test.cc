@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct screen_case {
     std::string input;
     std::string screen;
 };
+
+// Test names and failures show the case by name, not as raw bytes.
+void PrintTo(const screen_case& c, std::ostream* os) { *os << c.name; }
 
 const screen_case SCREEN_CASES[] = {
     {"empty", "", ""},
@@ -183,6 +187,8 @@ struct write_failure_case {
     std::size_t accepted;  // output bytes the platform took before failing
     const char* message;
 };
+
+void PrintTo(const write_failure_case& c, std::ostream* os) { *os << c.name; }
 
 const write_failure_case WRITE_FAILURES[] = {
     // A flush of a full buffer inside the loop fails.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct text_case {
     std::string bytes;
     std::string characters;
 };
+
+// Test names and failures show the case by name, not as raw bytes.
+void PrintTo(const text_case& c, std::ostream* os) { *os << c.name; }
 
 const text_case TEXT_CASES[] = {
     {"crlf_lines", {'A', CR, LF, 'B', CR, LF}, {'A', LF, 'B', LF}},
@@ -152,6 +156,8 @@ struct failure_case {
     int failing_read;
     std::string characters;  // delivered before the failure
 };
+
+void PrintTo(const failure_case& c, std::ostream* os) { *os << c.name; }
 
 const failure_case FAILURE_CASES[] = {
     {"first_read", "ABC", 4096, 1, ""},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct attribute_case {
     std::string argument;
     int value;  // the low 16 bits, as a signed 16-bit value
 };
+
+// Test names and failures show the case by name, not as raw bytes.
+void PrintTo(const attribute_case& c, std::ostream* os) { *os << "\"" << c.argument << "\""; }
 
 const attribute_case ATTRIBUTE_CASES[] = {
     {"14", 14},

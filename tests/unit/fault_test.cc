@@ -6,6 +6,7 @@
 // part of the screen image the platform accepted.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -187,6 +188,9 @@ struct retry_case {
     void (*arm)(fake_files& files, int call);
 };
 
+// Test names and failures show the case by name, not as raw bytes.
+void PrintTo(const retry_case& c, std::ostream* os) { *os << c.name; }
+
 const retry_case RETRY_CASES[] = {
     {"interrupted_read", true, 1, [](fake_files& f, int call) { f.interrupt_read = call; }},
     {"interrupted_write", false, 1, [](fake_files& f, int call) { f.interrupt_write = call; }},
@@ -238,6 +242,8 @@ struct close_case {
     std::vector<int> closed_by_conversion;
     std::string output;
 };
+
+void PrintTo(const close_case& c, std::ostream* os) { *os << c.name; }
 
 const close_case CLOSE_CASES[] = {
     {"both_closes_fail", DEFAULT_OUTPUT_BUFFER_SIZE,
@@ -315,6 +321,8 @@ struct program_fault_case {
     std::vector<int> closed = BOTH;  // in this order
     int status = FAILURE_STATUS;
 };
+
+void PrintTo(const program_fault_case& c, std::ostream* os) { *os << c.name; }
 
 // A text whose screen is larger than the default output buffer, so that a
 // write inside the loop is reached.

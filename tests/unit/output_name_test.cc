@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "fake_posix.h"
@@ -13,6 +14,9 @@ struct naming_case {
     std::string argument;
     std::string output_name;
 };
+
+// Test names and failures show the case by name, not as raw bytes.
+void PrintTo(const naming_case& c, std::ostream* os) { *os << "\"" << c.argument << "\""; }
 
 const naming_case NAMING_CASES[] = {
     {"readme.txt", "README.SCR"},
