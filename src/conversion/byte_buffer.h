@@ -6,23 +6,32 @@
 
 #include <cstddef>
 #include <memory>
-#include <new>
+
+#include "platform/file.h"
 
 namespace txtcel {
 
 constexpr std::size_t BUFFER_ALIGNMENT = 64;
 
 struct aligned_delete {
-    void operator()(unsigned char* bytes) const {
-        ::operator delete[](bytes, std::align_val_t{BUFFER_ALIGNMENT});
-    }
+    void operator()(unsigned char* bytes) const { platform::release_aligned(bytes); }
 };
 
 using byte_buffer = std::unique_ptr<unsigned char[], aligned_delete>;
 
-// Uninitialised storage of `size` bytes; throws std::bad_alloc like new[].
+// Allocates `size` bytes on a cache line, or returns nullptr when there is no
+// memory for them. Tests put a failing allocator in its place.
+using buffer_allocator = unsigned char* (*)(std::size_t size);
+
+// --- Interface ---
+
+// The allocator in use; starts as platform::allocate_aligned.
+buffer_allocator& active_buffer_allocator();
+
+// Uninitialised storage of `size` bytes, or an empty buffer when it cannot
+// be allocated: a caller reports that as the failure of its own step.
 inline byte_buffer make_byte_buffer(std::size_t size) {
-    return byte_buffer(new (std::align_val_t{BUFFER_ALIGNMENT}) unsigned char[size]);
+    return byte_buffer(active_buffer_allocator()(size));
 }
 
 }  // namespace txtcel

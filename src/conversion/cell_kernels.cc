@@ -101,7 +101,14 @@ convert_function kernel_function(cell_kernel kernel) {
     }
 }
 
-convert_function fastest_kernel() { return kernel_function(available_cell_kernels().back()); }
+// Runs before main, so it allocates nothing: a program short of memory
+// must still reach its own code and say what failed.
+convert_function fastest_kernel() {
+    for (cell_kernel k : {cell_kernel::avx2, cell_kernel::sse2}) {
+        if (convert_function function = kernel_function(k)) return function;
+    }
+    return kernel_function(cell_kernel::scalar);
+}
 
 convert_function active = fastest_kernel();
 

@@ -14,6 +14,10 @@ bool open_text_stream(text_stream& input, const char* name, std::size_t load_siz
     // Zeroed once: the cell kernels may read the slack past a load.
     std::size_t size = input.load_size + KERNEL_READ_SLACK;
     input.buffer = make_byte_buffer(size);
+    if (!input.buffer) {
+        platform::close_file(input.file);
+        return false;
+    }
     std::memset(input.buffer.get(), 0, size);
     return true;
 }

@@ -38,7 +38,8 @@ struct text_chunk {
 // --- Interface ---
 
 // Opens `name` for reading in loads of `load_size` bytes (at least 1).
-// Returns false when it cannot be opened; see platform::open_for_reading.
+// Returns false, with nothing left open, when it cannot be opened (see
+// platform::open_for_reading) or there is no memory for its buffer.
 bool open_text_stream(text_stream& input, const char* name,
                       std::size_t load_size = DEFAULT_LOAD_SIZE);
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "conversion/constants.h"
 #include "conversion/dos_text.h"
@@ -43,7 +44,12 @@ constexpr const char* ERROR_READING = "Error reading input file.";
 constexpr const char* ERROR_CLOSING = "Error closing files.";
 }  // namespace message
 
-// Prints `text` as one line, with the name in place of its "%s" if it has one.
-void print_message(const char* text, const std::string& name = {});
+enum class shown_name { as_given, upper_case };
+
+// Prints `text` as one line, with `name` in place of its "%s" if it has one,
+// upper-cased (letters a to z only) when `shown` says so. In the name each
+// control byte (below 0x20, and 0x7F) is shown as "?". Allocates nothing.
+void print_message(const char* text, std::string_view name = {},
+                   shown_name shown = shown_name::as_given);
 
 }  // namespace txtcel

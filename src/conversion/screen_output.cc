@@ -29,9 +29,10 @@ bool open_screen_stream(screen_stream& output, const char* name, const platform:
     output = screen_stream{};
     output.capacity = std::max<std::size_t>(capacity, 1);
     output.convert = active_cell_kernel();
-    if (!platform::create_for_writing(name, input, output.file)) return false;
+    // The buffer comes first: a run that has no memory for it must leave an
+    // existing output as it was, not truncated.
     output.buffer = make_byte_buffer(output.capacity + KERNEL_WRITE_SLACK);
-    return true;
+    return output.buffer && platform::create_for_writing(name, input, output.file);
 }
 
 bool put_text(screen_stream& output, const unsigned char* text, std::size_t count,

@@ -29,9 +29,10 @@ struct screen_stream {
 // --- Interface ---
 
 // Creates or truncates `name` for binary writing through a buffer of
-// `capacity` bytes (at least 1), with the cell kernel in use now. Returns
-// false when it cannot be opened and when it is the input file itself; see
-// platform::create_for_writing.
+// `capacity` bytes (at least 1), with the cell kernel in use now. The buffer
+// is allocated before the file is touched. Returns false when there is no
+// memory for it, when the file cannot be opened and when it is the input
+// file itself; see platform::create_for_writing.
 bool open_screen_stream(screen_stream& output, const char* name, const platform::file& input,
                         std::size_t capacity = DEFAULT_OUTPUT_BUFFER_SIZE);
 

@@ -22,7 +22,7 @@ int check_usage(int argument_count) {
 
 int open_text_input(screen_job& job, const char* name) {
     if (open_text_stream(job.text_input, name)) return STEP_OK;
-    print_message(message::CANNOT_FIND_FILE, upper_case_ascii(name));
+    print_message(message::CANNOT_FIND_FILE, name, shown_name::upper_case);
     return STEP_FAILED;
 }
 

@@ -49,6 +49,18 @@ std::int64_t query_length(file& of);
 // Releases the file, even when its close fails. Returns false when it fails.
 bool close_file(file& f);
 
+// Allocates `size` bytes starting at a multiple of `alignment` (a power of
+// two, at least the size of a pointer), or returns nullptr when there is no
+// memory for them. Unlike nothrow new, it throws nothing on the way: where
+// memory is short, an exception may not be allocatable either.
+void* allocate_aligned(std::size_t size, std::size_t alignment);
+
+// Frees what allocate_aligned returned; nullptr is ignored.
+void release_aligned(void* bytes);
+
+// The end of a message line on this system.
+std::string_view message_line_end();
+
 // Writes a whole message to standard output. Failures are ignored: the exit
 // status, not the message, is what callers rely on.
 void write_standard_output(std::string_view text);

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/file.h"
 #include "platform/posix_calls.h"
@@ -12,7 +14,8 @@ namespace {
 
 int host_open(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
 
-const posix_calls HOST_CALLS = {host_open, ::read, ::write, ::lseek, ::fstat, ::ftruncate, ::close};
+const posix_calls HOST_CALLS = {host_open, ::read,      ::write, ::lseek,
+                                ::fstat,   ::ftruncate, ::flock, ::close};
 
 posix_calls active = HOST_CALLS;
 
@@ -23,6 +26,15 @@ bool open_file(const char* name, int flags, file& opened, struct stat& status) {
         descriptor = active.open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return false;
+    // A file must never take the place of standard input, output or error,
+    // even where they are closed and cannot be kept taken (no /dev/null):
+    // messages would then be written into it.
+    if (descriptor <= STDERR_FILENO) {
+        int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        active.close(descriptor);
+        if (moved < 0) return false;
+        descriptor = moved;
+    }
     if (active.fstat(descriptor, &status) != 0) {
         active.close(descriptor);
         return false;
@@ -35,6 +47,19 @@ bool open_file(const char* name, int flags, file& opened, struct stat& status) {
 
 bool same_file(const file& a, const file& b) {
     return a.descriptor >= 0 && b.descriptor >= 0 && a.device == b.device && a.serial == b.serial;
+}
+
+// Waits for an exclusive lock, so that two runs writing one file take turns
+// instead of mixing their bytes. A file system that cannot lock (it says so
+// in one of these ways) is written without one. The lock goes with the
+// close.
+bool lock_exclusively(int descriptor) {
+    int result;
+    do {
+        result = active.flock(descriptor, LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS ||
+           errno == EINVAL;
 }
 
 }  // namespace
@@ -56,10 +81,13 @@ bool open_for_reading(const char* name, file& opened) {
 bool create_for_writing(const char* name, const file& keep, file& opened) {
     // The file is opened without truncation first, so that an output that
     // turns out to be the input itself is refused before anything is lost.
+    // Only a regular file is locked and truncated: a device or FIFO is one
+    // file for every process that writes it.
     struct stat status;
     if (!open_file(name, O_WRONLY | O_CREAT, opened, status)) return false;
-    if (same_file(opened, keep) || (S_ISREG(status.st_mode) && status.st_size != 0 &&
-                                    active.ftruncate(opened.descriptor, 0) != 0)) {
+    if (same_file(opened, keep) ||
+        (S_ISREG(status.st_mode) &&
+         (!lock_exclusively(opened.descriptor) || active.ftruncate(opened.descriptor, 0) != 0))) {
         close_file(opened);
         return false;
     }
@@ -102,6 +130,15 @@ bool close_file(file& f) {
     f = file{};
     return result == 0;
 }
+
+void* allocate_aligned(std::size_t size, std::size_t alignment) {
+    void* bytes = nullptr;
+    return posix_memalign(&bytes, alignment, size) == 0 ? bytes : nullptr;
+}
+
+void release_aligned(void* bytes) { std::free(bytes); }
+
+std::string_view message_line_end() { return "\n"; }
 
 void write_standard_output(std::string_view text) {
     file standard_output;

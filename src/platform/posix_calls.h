@@ -14,6 +14,7 @@ struct posix_calls {
     off_t (*lseek)(int descriptor, off_t offset, int whence);
     int (*fstat)(int descriptor, struct stat* status);
     int (*ftruncate)(int descriptor, off_t length);
+    int (*flock)(int descriptor, int operation);
     int (*close)(int descriptor);
 };
 

@@ -2,11 +2,14 @@
 // sees on standard output, the exit status, and the files left behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -40,8 +43,10 @@ class txtcel_run : public ::testing::Test {
     // fail, not end the test by a signal.
     void SetUp() override { signal(SIGPIPE, SIG_IGN); }
 
-    run_result run(const std::vector<std::string>& arguments, stdout_kind out = stdout_kind::pipe) {
-        run_result r = testing::run_binary(TXTCEL_BINARY, dir.path(), arguments, out);
+    run_result run(const std::vector<std::string>& arguments, stdout_kind out = stdout_kind::pipe,
+                   rlim_t address_space = RLIM_INFINITY) {
+        run_result r = testing::run_binary(testing::program_under_test(TXTCEL_BINARY), dir.path(),
+                                           arguments, out, address_space);
         EXPECT_EQ(r.err, "") << "nothing goes to standard error";
         EXPECT_EQ(r.signal, 0) << "the program must not die by a signal";
         return r;
@@ -404,6 +409,150 @@ TEST_F(txtcel_run, converts_what_it_read_of_an_input_cut_short_while_read) {
         std::string read = text.substr(0, static_cast<std::size_t>(std::max(position, length)));
         EXPECT_EQ(read_file(dir / "CUT.SCR"), model_screen(read, 7));
     }
+}
+
+// A name's control bytes would split a message or reach the terminal as
+// commands: messages show them as '?', while the file keeps its name byte
+// for byte.
+TEST_F(txtcel_run, shows_control_bytes_of_a_name_as_question_marks) {
+    expect_failure(run({"new\nline\x1b[2J.txt"}), "Cannot find file NEW?LINE?[2J.TXT.");
+    write_file(dir / "a\tb\x7f.txt", "A");
+    fs::create_directory(dir / "A\tB\x7f.SCR");
+    expect_failure(run({"a\tb\x7f.txt"}), "Error opening output file A?B?.SCR.");
+    fs::remove(dir / "A\tB\x7f.SCR");
+    EXPECT_EQ(run({"a\tb\x7f.txt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "A\tB\x7f.SCR"), cells("A", 7));
+    // Code page 437 letters are bytes from 0x80 up: they are shown as they are.
+    expect_failure(run({"\x81"
+                        "ber.txt"}),
+                   "Cannot find file \x81"
+                   "BER.TXT.");
+}
+
+// Two runs whose inputs share a name up to the extension write one output.
+// They take turns, so it ends as one whole screen image, never a mix.
+TEST_F(txtcel_run, two_runs_writing_one_output_take_turns) {
+    const std::string text_a = std::string(50000, '\n');                   // 8 MB of blank rows
+    const std::string text_b = std::string(20000, 'b') + "\r\n" + text_a;  // a longer image
+    write_file(dir / "x.txt", text_a);
+    write_file(dir / "x.doc", text_b);
+    const std::string screen_a = model_screen(text_a, 7);
+    const std::string screen_b = model_screen(text_b, 7);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        run_result first;
+        std::thread other([&] { first = run({"x.txt"}); });
+        run_result second = run({"x.doc"});
+        other.join();
+        EXPECT_EQ(first.status, 0);
+        EXPECT_EQ(second.status, 0);
+        std::string screen = read_file(dir / "X.SCR");
+        EXPECT_TRUE(screen == screen_a || screen == screen_b)
+            << "X.SCR holds " << screen.size() << " bytes, neither image";
+    }
+}
+
+// A run waits while another holds the output, and writes once it is let go.
+TEST_F(txtcel_run, waits_while_another_run_holds_the_output) {
+    write_file(dir / "a.txt", "A\r\n");
+    write_file(dir / "A.SCR", "held");
+    // Close-on-exec: the program must not inherit the lock it waits for.
+    int held = open((dir / "A.SCR").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::atomic<bool> done{false};
+    run_result r;
+    std::thread waiting([&] {
+        r = run({"a.txt"});
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done) << "the run did not wait for the lock";
+    EXPECT_EQ(read_file(dir / "A.SCR"), "held");
+    close(held);
+    waiting.join();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "A.SCR"), row("A", 7));
+}
+
+// Under a limit on the address space, from the lowest at which the program
+// starts up to one where the conversion succeeds, each run either converts
+// or fails at the step whose buffer could not be had, with its one message,
+// and an existing output keeps its bytes.
+TEST_F(txtcel_run, reports_a_lack_of_memory_and_keeps_the_old_output) {
+#if defined(TXTCEL_SANITIZED)
+    GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
+#endif
+    if (!testing::detail::wrapper_words().empty()) {
+        GTEST_SKIP() << "a program under a checker cannot start under an address space limit";
+    }
+    const std::string text = "A line\r\n";
+    write_file(dir / "x.txt", text);
+    const std::string screen = model_screen(text, 30);
+    // The lowest limit, in steps of 64 KiB, at which the program reaches its
+    // own code and prints the usage line.
+    const rlim_t step = 64 * 1024;
+    rlim_t low = step;
+    const rlim_t most = rlim_t{1} << 30;
+    // Below it the loader fails, as it does for any program; that run is not
+    // judged.
+    auto starts = [&](rlim_t limit) {
+        return testing::run_binary(testing::program_under_test(TXTCEL_BINARY), dir.path(), {},
+                                   stdout_kind::pipe, limit)
+                   .out == "usage: txtcel infile attribute\n";
+    };
+    while (low < most && !starts(low)) low += step;
+    ASSERT_LT(low, most) << "the program never started";
+    int conversions = 0;
+    int refusals = 0;
+    for (rlim_t limit = low; limit < most && conversions < 3; limit += step / 8) {
+        SCOPED_TRACE(limit);
+        write_file(dir / "X.SCR", "the old screen");
+        run_result r = run({"x.txt", "30"}, stdout_kind::pipe, limit);
+        if (r.status == 0) {
+            ++conversions;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(read_file(dir / "X.SCR"), screen);
+            continue;
+        }
+        ++refusals;
+        EXPECT_EQ(r.status, 255);
+        EXPECT_TRUE(r.out == "Cannot find file X.TXT.\n" ||
+                    r.out == "Error opening output file X.SCR.\n")
+            << r.out;
+        EXPECT_EQ(read_file(dir / "X.SCR"), "the old screen");
+    }
+    EXPECT_EQ(conversions, 3);
+    EXPECT_GT(refusals, 0) << "no limit was tight enough to refuse a buffer";
+}
+
+// With standard input and output closed and no /dev/null to keep them
+// taken, the input and output must still not take their places: the length
+// warning of a FIFO would then be written into the screen image. A mount
+// namespace with an empty /dev shows it.
+TEST_F(txtcel_run, keeps_files_off_the_standard_descriptors_without_dev_null) {
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::thread writer([&] {
+        int fifo = open((dir / "pipe").c_str(), O_WRONLY);
+        ssize_t ignored = write(fifo, "AB\r\n", 4);
+        (void)ignored;
+        close(fifo);
+    });
+    const std::string script =
+        "mount -t tmpfs none /dev 2>/dev/null || exit 77; test ! -e /dev/null || exit 77; "
+        "exec \"$0\" pipe 0<&- 1>&-";
+    run_result r = testing::run_binary(
+        "unshare", dir.path(),
+        {"-rm", "sh", "-c", script, testing::program_under_test(TXTCEL_BINARY)});
+    if (r.status == 77 || r.status == 1) {
+        testing::release_fifo(dir / "pipe");
+        writer.join();
+        // A kernel permission, not a missing package: a plain skip.
+        GTEST_SKIP() << "no mount namespace may be made here (" << r.err << ")";
+    }
+    writer.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "PIPE.SCR"), row("AB", 7));
 }
 
 }  // namespace

@@ -125,7 +125,19 @@ int fake_ftruncate(int descriptor, off_t length) {
         return -1;
     }
     f.output_truncated = true;
+    f.locked_when_truncated = f.output_locked;
     f.output.resize(static_cast<std::size_t>(length));
+    return 0;
+}
+
+int fake_flock(int descriptor, int operation) {
+    fake_files& f = *active_files;
+    if (descriptor != FAKE_OUTPUT) return platform::host_calls().flock(descriptor, operation);
+    if (f.lock_error != 0) {
+        errno = f.lock_error;
+        return -1;
+    }
+    f.output_locked = true;
     return 0;
 }
 
@@ -137,6 +149,7 @@ int fake_close(int descriptor) {
     f.closed.push_back(descriptor);
     bool input = descriptor == FAKE_INPUT;
     (input ? f.input_open : f.output_open) = false;
+    if (!input) f.output_locked = false;
     if (input ? f.fail_close_input : f.fail_close_output) {
         errno = EIO;
         return -1;
@@ -149,7 +162,7 @@ int fake_close(int descriptor) {
 fake_posix::fake_posix() {
     active_files = &files;
     platform::active_calls() = {fake_open,  fake_read,      fake_write, fake_lseek,
-                                fake_fstat, fake_ftruncate, fake_close};
+                                fake_fstat, fake_ftruncate, fake_flock, fake_close};
 }
 
 fake_posix::~fake_posix() {

@@ -51,6 +51,7 @@ struct fake_files {
     int fail_seek = 0;  // any lseek of the input
     bool fail_open_output = false;
     bool fail_truncate = false;
+    int lock_error = 0;  // the errno of a failing lock of the output; 0 locks
     bool fail_close_input = false;
     bool fail_close_output = false;
 
@@ -66,6 +67,8 @@ struct fake_files {
     bool input_open = false;
     bool output_open = false;
     bool output_truncated = false;
+    bool output_locked = false;  // from its lock until its close
+    bool locked_when_truncated = false;
     std::vector<int> closed;  // descriptors, in the order they were closed
 };
 

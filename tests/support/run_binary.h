@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,9 +69,20 @@ inline std::vector<std::string> wrapper_words() {
 }
 }  // namespace detail
 
+// The program under test: the one named by the environment variable
+// TXTCEL_PROGRAM when it is set (so that one test binary can check another
+// build of the program, such as the static release), else `built`.
+inline std::string program_under_test(const std::string& built) {
+    const char* chosen = std::getenv("TXTCEL_PROGRAM");
+    return chosen != nullptr && *chosen != '\0' ? chosen : built;
+}
+
+// Runs `binary` in `directory`. With `address_space` set, the child's
+// address space is limited to that many bytes, as `ulimit -v` does.
 inline run_result run_binary(const std::string& binary, const std::filesystem::path& directory,
                              const std::vector<std::string>& arguments,
-                             stdout_kind out_kind = stdout_kind::pipe) {
+                             stdout_kind out_kind = stdout_kind::pipe,
+                             rlim_t address_space = RLIM_INFINITY) {
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
@@ -101,6 +113,10 @@ inline run_result run_binary(const std::string& binary, const std::filesystem::p
         close(err_pipe[0]);
         signal(SIGPIPE, SIG_DFL);  // as a shell would start it
         signal(SIGXFSZ, SIG_DFL);
+        if (address_space != RLIM_INFINITY) {
+            rlimit limit = {address_space, address_space};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_allocator.h"
 #include "fake_posix.h"
 #include "screen_bytes.h"
 
@@ -95,6 +96,38 @@ TEST_F(program_run, creates_no_output_for_a_bad_attribute) {
         EXPECT_EQ(fake.files.standard_output, "Bad attribute.\n") << bad;
     }
     EXPECT_EQ(fake.files.closed, std::vector<int>(7, testing::FAKE_INPUT));
+}
+
+// Each buffer is allocated before the output is touched, and a failed
+// allocation is the failure of the step that needed the buffer.
+TEST_F(program_run, reports_a_buffer_it_cannot_allocate_and_keeps_the_old_output) {
+    struct allocation_case {
+        int fail_at;
+        const char* message;
+        std::vector<int> closed;
+    } const cases[] = {
+        {1, "Cannot find file IN.TXT.\n", {testing::FAKE_INPUT}},           // the load buffer
+        {2, "Error opening output file IN.SCR.\n", {testing::FAKE_INPUT}},  // the output's
+    };
+    for (const allocation_case& c : cases) {
+        SCOPED_TRACE(c.fail_at);
+        fake.files.input = "Hi\r\n";
+        fake.files.output = "the old screen";
+        fake.files.standard_output.clear();
+        fake.files.closed.clear();
+        fake.files.opens = 0;
+        testing::failing_allocator allocator(c.fail_at);
+        EXPECT_EQ(run({"in.txt", "30"}), FAILURE_STATUS);
+        EXPECT_EQ(fake.files.standard_output, c.message);
+        EXPECT_EQ(fake.files.opens, 1) << "the output is never opened";
+        EXPECT_EQ(fake.files.output, "the old screen");
+        EXPECT_EQ(fake.files.closed, c.closed);
+    }
+    // With every allocation served, the same run converts.
+    testing::failing_allocator allocator(0);
+    EXPECT_EQ(run({"in.txt", "30"}), SUCCESS_STATUS);
+    EXPECT_EQ(testing::failing_allocator::calls(), 2);
+    EXPECT_EQ(fake.files.output, testing::row("Hi", 30));
 }
 
 }  // namespace

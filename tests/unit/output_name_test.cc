@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ostream>
 #include <string>
 
@@ -82,7 +83,25 @@ TEST_F(opening_screen_output, truncates_an_existing_file) {
     ASSERT_EQ(open_screen_output(job, "in.txt"), STEP_OK);
     EXPECT_EQ(job.output_name, "IN.SCR");
     EXPECT_TRUE(fake.files.output_truncated);
+    EXPECT_TRUE(fake.files.locked_when_truncated);
     EXPECT_EQ(fake.files.output, "");
+}
+
+// A file system that cannot lock is written without the lock; any other
+// failure to lock refuses the output, which is left as it was.
+TEST_F(opening_screen_output, goes_on_without_a_lock_only_where_none_can_be_had) {
+    struct lock_case {
+        int error;
+        int result;
+    } const cases[] = {{ENOLCK, STEP_OK}, {EOPNOTSUPP, STEP_OK}, {EIO, STEP_FAILED}};
+    for (const lock_case& c : cases) {
+        SCOPED_TRACE(c.error);
+        fake.files.output = "old contents";
+        fake.files.lock_error = c.error;
+        EXPECT_EQ(open_screen_output(job, "in.txt"), c.result);
+        EXPECT_EQ(fake.files.output, c.result == STEP_OK ? "" : "old contents");
+        close_screen_stream(job.screen_output);
+    }
 }
 
 TEST_F(opening_screen_output, refuses_with_the_derived_name) {
