@@ -23,6 +23,11 @@ else()
   install(FILES ${txtcel_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+# The license goes with the program; Debian reads it as the package's
+# copyright file.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+
 # The package takes its name, version and summary from the project.
 set(TXTCEL_MAINTAINER "txtcel maintainers <maintainers@txtcel.invalid>"
     CACHE STRING "The Maintainer field of the Debian package: a name and an address")

@@ -11,14 +11,11 @@ bool open_text_stream(text_stream& input, const char* name, std::size_t load_siz
     input = text_stream{};
     input.load_size = load_size < 1 ? 1 : load_size;
     if (!platform::open_for_reading(name, input.file)) return false;
-    // Zeroed once: the cell kernels may read the slack past a load.
-    std::size_t size = input.load_size + KERNEL_READ_SLACK;
-    input.buffer = make_byte_buffer(size);
+    input.buffer = make_byte_buffer(input.load_size + KERNEL_READ_SLACK);
     if (!input.buffer) {
         platform::close_file(input.file);
         return false;
     }
-    std::memset(input.buffer.get(), 0, size);
     return true;
 }
 
@@ -42,6 +39,10 @@ load_result load_text(text_stream& input, text_chunk& chunk) {
         return load_result::ended;
     }
     input.end = static_cast<std::size_t>(got);
+    // The cell kernels may read the slack past a load. It is cleared after
+    // each read, not the whole buffer once: for a small file that would be
+    // most of the run.
+    std::memset(input.buffer.get() + input.end, 0, KERNEL_READ_SLACK);
     if (got == 0) input.at_end = true;
     // Nothing at or after the end marker is text; it is looked for once a load.
     if (auto* marker = std::memchr(input.buffer.get(), END_MARKER, input.end)) {

@@ -54,7 +54,7 @@ bool put_text(screen_stream& output, const unsigned char* text, std::size_t coun
 }
 
 bool close_screen_stream(screen_stream& output) {
-    bool written = output.file.descriptor < 0 || write_out(output, output.used);
+    bool written = !platform::is_open(output.file) || write_out(output, output.used);
     output.buffer.reset();
     bool closed = platform::close_file(output.file);
     return written && closed;

@@ -5,14 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace txtcel::platform {
 
-// An open file. `device` and `serial` tell whether two handles reach the
-// same file.
+// An open file: a descriptor on POSIX, a handle (held as an integer) on
+// Windows. `device` and `serial` tell whether two handles reach the same
+// file.
 struct file {
-    int descriptor = -1;
+    std::intptr_t descriptor = -1;
     std::uint64_t device = 0;
     std::uint64_t serial = 0;
 };
@@ -47,7 +49,81 @@ constexpr std::int64_t POSITION_LOST = -2;
 std::int64_t query_length(file& of);
 
 // Releases the file, even when its close fails. Returns false when it fails.
+// A file that is not open closes at once.
 bool close_file(file& f);
+
+inline bool is_open(const file& f) { return f.descriptor >= 0; }
+
+// --- For scrtool ---
+
+// Standard input and output as files (not to be closed by close_file's
+// caller: closing them is harmless, as nothing else reads them). On
+// Windows they are switched to binary mode.
+file standard_input();
+file standard_output();
+
+// Whether the file is a terminal (a console on Windows).
+bool is_terminal(const file& f);
+
+// Whether the file is a regular disk file, whose size and position mean
+// something; pipes, FIFOs, terminals and devices are not.
+bool is_regular_file(const file& f);
+
+// Reads up to `size` bytes at `offset` without using the file position.
+// Returns the bytes read (fewer only at the end of the file), or -1 after a
+// failed read. Only for regular files.
+std::int64_t read_at(file& from, std::uint64_t offset, unsigned char* buffer, std::size_t size);
+
+// Moves the file position to `offset`. Returns false when it cannot.
+bool seek_to(file& f, std::uint64_t offset);
+
+// An output written so that a failed run leaves no trace: a regular file
+// (or a missing one) is written as a temporary file beside it, renamed over
+// it only by commit_replacement; anything else (a device, a FIFO) is
+// written directly. A symbolic link is followed, so the rename happens
+// beside the file it names and the link stays a link.
+struct replacement {
+    file output;
+    std::string target;     // the file replaced, its links followed
+    std::string temporary;  // empty when written directly
+};
+
+enum class replacement_result { ok, is_input, failed };
+
+// Opens `name` for writing as above. Refuses (is_input) an output that is
+// the file `keep` itself; `failed` when it cannot be opened, with
+// error_text() saying why. The temporary file is removed if the process is
+// ended by SIGINT, SIGTERM or SIGHUP (on Windows, by Ctrl+C or closing the
+// console).
+replacement_result begin_replacement(const char* name, const file& keep, replacement& out);
+
+// Closes the output and, for a temporary file, gives it the target's
+// permissions (a new file gets those a new file would get) and renames it
+// over the target. Returns false when any of that fails, after removing the
+// temporary file.
+bool commit_replacement(replacement& out);
+
+// Closes the output and removes the temporary file, if any. Quiet.
+void abandon_replacement(replacement& out);
+
+// Creates an unnamed temporary file for reading and writing, removed when it
+// is closed or the process ends. Returns false when it cannot.
+bool create_spool(file& spool);
+
+// The system's words for the last failure of a call above (strerror on
+// POSIX), for messages.
+std::string error_text();
+
+// Writes a whole message to standard error; failures are ignored.
+void write_standard_error(std::string_view text);
+
+// Prepares scrtool's process: as prepare_process, and on Windows the
+// console takes UTF-8 and virtual terminal sequences while the program runs,
+// and gets its own settings back when it ends.
+void prepare_scrtool_process();
+
+// Today's local date as year, month and day.
+void local_date(int& year, int& month, int& day);
 
 // Allocates `size` bytes starting at a multiple of `alignment` (a power of
 // two, at least the size of a pointer), or returns nullptr when there is no

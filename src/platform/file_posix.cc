@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 
 #include "platform/file.h"
 #include "platform/posix_calls.h"
@@ -14,28 +17,38 @@ namespace {
 
 int host_open(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
 
-const posix_calls HOST_CALLS = {host_open, ::read,      ::write, ::lseek,
+const posix_calls HOST_CALLS = {host_open, ::read,      ::pread, ::write, ::lseek,
                                 ::fstat,   ::ftruncate, ::flock, ::close};
 
 posix_calls active = HOST_CALLS;
 
-// Opens `name` and fills in the handle, or returns false with nothing open.
-bool open_file(const char* name, int flags, file& opened, struct stat& status) {
-    int descriptor;
-    do {
-        descriptor = active.open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) return false;
-    // A file must never take the place of standard input, output or error,
-    // even where they are closed and cannot be kept taken (no /dev/null):
-    // messages would then be written into it.
-    if (descriptor <= STDERR_FILENO) {
-        int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        active.close(descriptor);
-        if (moved < 0) return false;
-        descriptor = moved;
-    }
+int fd(const file& f) { return static_cast<int>(f.descriptor); }
+
+// The errno of the last failure, kept for error_text() across the cleanup
+// that follows a failure.
+int last_error = 0;
+
+bool failure() {
+    last_error = errno;
+    return false;
+}
+
+// Moves a descriptor below 3 above them; see open_file. Returns -1 when it
+// cannot, with the descriptor closed.
+int off_standard_descriptors(int descriptor) {
+    if (descriptor < 0 || descriptor > STDERR_FILENO) return descriptor;
+    int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int error = errno;
+    active.close(descriptor);
+    errno = error;
+    return moved;
+}
+
+// Fills in the handle from an open descriptor, or closes it and returns
+// false.
+bool adopt(int descriptor, file& opened, struct stat& status) {
     if (active.fstat(descriptor, &status) != 0) {
+        failure();
         active.close(descriptor);
         return false;
     }
@@ -43,6 +56,20 @@ bool open_file(const char* name, int flags, file& opened, struct stat& status) {
     opened.device = static_cast<std::uint64_t>(status.st_dev);
     opened.serial = static_cast<std::uint64_t>(status.st_ino);
     return true;
+}
+
+// Opens `name` and fills in the handle, or returns false with nothing open.
+bool open_file(const char* name, int flags, file& opened, struct stat& status) {
+    int descriptor;
+    do {
+        descriptor = active.open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    // A file must never take the place of standard input, output or error,
+    // even where they are closed and cannot be kept taken (no /dev/null):
+    // messages would then be written into it.
+    descriptor = off_standard_descriptors(descriptor);
+    if (descriptor < 0) return failure();
+    return adopt(descriptor, opened, status);
 }
 
 bool same_file(const file& a, const file& b) {
@@ -87,7 +114,7 @@ bool create_for_writing(const char* name, const file& keep, file& opened) {
     if (!open_file(name, O_WRONLY | O_CREAT, opened, status)) return false;
     if (same_file(opened, keep) ||
         (S_ISREG(status.st_mode) &&
-         (!lock_exclusively(opened.descriptor) || active.ftruncate(opened.descriptor, 0) != 0))) {
+         (!lock_exclusively(fd(opened)) || active.ftruncate(fd(opened), 0) != 0))) {
         close_file(opened);
         return false;
     }
@@ -97,16 +124,21 @@ bool create_for_writing(const char* name, const file& keep, file& opened) {
 std::int64_t read_load(file& from, unsigned char* buffer, std::size_t size) {
     ssize_t got;
     do {
-        got = active.read(from.descriptor, buffer, size);
+        got = active.read(fd(from), buffer, size);
     } while (got < 0 && errno == EINTR);
-    return got < 0 ? -1 : static_cast<std::int64_t>(got);
+    if (got < 0) {
+        failure();
+        return -1;
+    }
+    return static_cast<std::int64_t>(got);
 }
 
 bool write_all(file& to, const unsigned char* bytes, std::size_t size) {
     while (size > 0) {
-        ssize_t put = active.write(to.descriptor, bytes, size);
+        ssize_t put = active.write(fd(to), bytes, size);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put == 0) errno = ENOSPC;  // no progress: the device is full
+        if (put <= 0) return failure();
         bytes += put;
         size -= static_cast<std::size_t>(put);
     }
@@ -114,21 +146,21 @@ bool write_all(file& to, const unsigned char* bytes, std::size_t size) {
 }
 
 std::int64_t query_length(file& of) {
-    off_t here = active.lseek(of.descriptor, 0, SEEK_CUR);
+    off_t here = active.lseek(fd(of), 0, SEEK_CUR);
     if (here < 0) return LENGTH_UNKNOWN;
-    off_t end = active.lseek(of.descriptor, 0, SEEK_END);
+    off_t end = active.lseek(fd(of), 0, SEEK_END);
     if (end < 0) return LENGTH_UNKNOWN;
-    if (active.lseek(of.descriptor, here, SEEK_SET) != here) return POSITION_LOST;
+    if (active.lseek(fd(of), here, SEEK_SET) != here) return POSITION_LOST;
     return static_cast<std::int64_t>(end);
 }
 
 bool close_file(file& f) {
-    if (f.descriptor < 0) return true;
+    if (!is_open(f)) return true;
     // On Linux the descriptor is released even when close reports EINTR, so
     // it is never closed twice.
-    int result = active.close(f.descriptor);
+    int result = active.close(fd(f));
     f = file{};
-    return result == 0;
+    return result == 0 || failure();
 }
 
 void* allocate_aligned(std::size_t size, std::size_t alignment) {
@@ -141,9 +173,209 @@ void release_aligned(void* bytes) { std::free(bytes); }
 std::string_view message_line_end() { return "\n"; }
 
 void write_standard_output(std::string_view text) {
-    file standard_output;
-    standard_output.descriptor = STDOUT_FILENO;
-    write_all(standard_output, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    file out = standard_output();
+    write_all(out, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+void write_standard_error(std::string_view text) {
+    file error;
+    error.descriptor = STDERR_FILENO;
+    write_all(error, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+namespace {
+
+file standard_file(int descriptor) {
+    file f;
+    struct stat status;
+    f.descriptor = descriptor;
+    if (active.fstat(descriptor, &status) == 0) {
+        f.device = static_cast<std::uint64_t>(status.st_dev);
+        f.serial = static_cast<std::uint64_t>(status.st_ino);
+    }
+    return f;
+}
+
+// The temporary file of the replacement under way, for the signal handler.
+// A fixed buffer, as the handler may use nothing that allocates.
+char pending_temporary[4096];
+volatile sig_atomic_t temporary_pending = 0;
+
+void remove_temporary_and_end(int signal_number) {
+    if (temporary_pending != 0) unlink(pending_temporary);
+    // Ended by the signal itself, so the caller sees the usual status.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+void set_pending_temporary(const std::string& name) {
+    temporary_pending = 0;
+    if (name.empty() || name.size() >= sizeof pending_temporary) return;
+    std::memcpy(pending_temporary, name.c_str(), name.size() + 1);
+    temporary_pending = 1;
+}
+
+// Follows the symbolic links of `name` itself (not of its directories, which
+// the rename does not touch). Returns false after too many links.
+bool follow_links(std::string& name) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status;
+        if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+        std::string link(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        ssize_t got = readlink(name.c_str(), link.data(), link.size());
+        if (got < 0) return failure();
+        link.resize(static_cast<std::size_t>(got));
+        std::size_t slash = name.rfind('/');
+        name = link.front() == '/' || slash == std::string::npos ? link
+                                                                 : name.substr(0, slash + 1) + link;
+    }
+    errno = ELOOP;
+    return failure();
+}
+
+std::string directory_of(const std::string& name) {
+    std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+}  // namespace
+
+file standard_input() { return standard_file(STDIN_FILENO); }
+
+file standard_output() { return standard_file(STDOUT_FILENO); }
+
+bool is_terminal(const file& f) { return isatty(fd(f)) == 1; }
+
+bool is_regular_file(const file& f) {
+    struct stat status;
+    return active.fstat(fd(f), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::int64_t read_at(file& from, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t part =
+            active.pread(fd(from), buffer + got, size - got, static_cast<off_t>(offset + got));
+        if (part < 0 && errno == EINTR) continue;
+        if (part < 0) {
+            failure();
+            return -1;
+        }
+        if (part == 0) break;
+        got += static_cast<std::size_t>(part);
+    }
+    return static_cast<std::int64_t>(got);
+}
+
+bool seek_to(file& f, std::uint64_t offset) {
+    return active.lseek(fd(f), static_cast<off_t>(offset), SEEK_SET) ==
+               static_cast<off_t>(offset) ||
+           failure();
+}
+
+replacement_result begin_replacement(const char* name, const file& keep, replacement& out) {
+    out = replacement{};
+    out.target = name;
+    if (!follow_links(out.target)) return replacement_result::failed;
+    struct stat status;
+    bool exists = stat(out.target.c_str(), &status) == 0;
+    bool is_keep = exists && is_open(keep) &&
+                   static_cast<std::uint64_t>(status.st_dev) == keep.device &&
+                   static_cast<std::uint64_t>(status.st_ino) == keep.serial;
+    if (is_keep) return replacement_result::is_input;
+    if (exists && !S_ISREG(status.st_mode)) {
+        // A device or FIFO is written as it is; a directory fails to open.
+        struct stat opened;
+        if (!open_file(out.target.c_str(), O_WRONLY, out.output, opened)) {
+            return replacement_result::failed;
+        }
+        if (same_file(out.output, keep)) {
+            close_file(out.output);
+            return replacement_result::is_input;
+        }
+        return replacement_result::ok;
+    }
+    std::string base = out.target.substr(out.target.rfind('/') + 1);
+    std::string pattern = directory_of(out.target) + "/." + base + ".XXXXXX";
+    int descriptor = off_standard_descriptors(mkostemp(pattern.data(), O_CLOEXEC));
+    if (descriptor < 0) return failure(), replacement_result::failed;
+    out.temporary = pattern;
+    set_pending_temporary(out.temporary);
+    struct stat opened;
+    if (!adopt(descriptor, out.output, opened)) {
+        abandon_replacement(out);
+        return replacement_result::failed;
+    }
+    return replacement_result::ok;
+}
+
+bool commit_replacement(replacement& out) {
+    if (out.temporary.empty()) return close_file(out.output);
+    // The target's permissions, or those a new file gets under the umask.
+    struct stat status;
+    mode_t mode;
+    if (stat(out.target.c_str(), &status) == 0) {
+        mode = status.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool done = fchmod(fd(out.output), mode) == 0 || failure();
+    done = close_file(out.output) && done;
+    done = done && (rename(out.temporary.c_str(), out.target.c_str()) == 0 || failure());
+    if (!done) {
+        abandon_replacement(out);
+        return false;
+    }
+    temporary_pending = 0;
+    out.temporary.clear();
+    return true;
+}
+
+void abandon_replacement(replacement& out) {
+    int error = last_error;
+    close_file(out.output);
+    if (!out.temporary.empty()) {
+        temporary_pending = 0;
+        unlink(out.temporary.c_str());
+        out.temporary.clear();
+    }
+    last_error = error;
+}
+
+bool create_spool(file& spool) {
+    const char* directory = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+        "/scrtool-spool.XXXXXX";
+    int descriptor = off_standard_descriptors(mkostemp(pattern.data(), O_CLOEXEC));
+    if (descriptor < 0) return failure();
+    unlink(pattern.c_str());  // the file lives as long as its descriptor
+    struct stat status;
+    return adopt(descriptor, spool, status);
+}
+
+std::string error_text() { return std::strerror(last_error); }
+
+void prepare_scrtool_process() {
+    prepare_process();
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action = {};
+        action.sa_handler = remove_temporary_and_end;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+void local_date(int& year, int& month, int& day) {
+    std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    localtime_r(&now, &local);
+    year = local.tm_year + 1900;
+    month = local.tm_mon + 1;
+    day = local.tm_mday;
 }
 
 void prepare_process() {

@@ -10,6 +10,7 @@ namespace txtcel::platform {
 struct posix_calls {
     int (*open)(const char* name, int flags, mode_t mode);
     ssize_t (*read)(int descriptor, void* buffer, size_t size);
+    ssize_t (*pread)(int descriptor, void* buffer, size_t size, off_t offset);
     ssize_t (*write)(int descriptor, const void* bytes, size_t size);
     off_t (*lseek)(int descriptor, off_t offset, int whence);
     int (*fstat)(int descriptor, struct stat* status);

@@ -55,6 +55,17 @@ ssize_t fake_read(int descriptor, void* buffer, size_t size) {
     return static_cast<ssize_t>(got);
 }
 
+ssize_t fake_pread(int descriptor, void* buffer, size_t size, off_t offset) {
+    fake_files& f = *active_files;
+    if (descriptor != FAKE_INPUT) {
+        return platform::host_calls().pread(descriptor, buffer, size, offset);
+    }
+    std::size_t at = std::min(static_cast<std::size_t>(offset), f.input.size());
+    size_t got = std::min(size, f.input.size() - at);
+    std::memcpy(buffer, f.input.data() + at, got);
+    return static_cast<ssize_t>(got);
+}
+
 ssize_t fake_write(int descriptor, const void* bytes, size_t size) {
     fake_files& f = *active_files;
     const char* text = static_cast<const char*>(bytes);
@@ -161,7 +172,7 @@ int fake_close(int descriptor) {
 
 fake_posix::fake_posix() {
     active_files = &files;
-    platform::active_calls() = {fake_open,  fake_read,      fake_write, fake_lseek,
+    platform::active_calls() = {fake_open,  fake_read,      fake_pread, fake_write, fake_lseek,
                                 fake_fstat, fake_ftruncate, fake_flock, fake_close};
 }
 
