@@ -1,27 +1,33 @@
-# Installation under the GNU layout (the program in bin, the manual in
+# Installation under the GNU layout (the programs in bin, the manuals in
 # share/man/man1) and the Debian package that CPack builds from it.
 
 include(GNUInstallDirs)
 
-install(TARGETS txtcel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(txtcel_programs txtcel)
+if(TARGET scrtool)
+  list(APPEND txtcel_programs scrtool)
+endif()
+install(TARGETS ${txtcel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Debian keeps manuals gzip-compressed; -n leaves out the name and the time
 # stamp, so the same source gives the same package bytes.
 find_program(TXTCEL_GZIP gzip)
-set(txtcel_manual ${CMAKE_CURRENT_SOURCE_DIR}/man/txtcel.1)
-if(TXTCEL_GZIP)
-  set(txtcel_manual_copy ${CMAKE_CURRENT_BINARY_DIR}/man/txtcel.1)
-  add_custom_command(OUTPUT ${txtcel_manual_copy}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${txtcel_manual} ${txtcel_manual_copy}
-    COMMAND ${TXTCEL_GZIP} -9 -n -f ${txtcel_manual_copy}
-    DEPENDS ${txtcel_manual}
-    COMMENT "Compressing the manual"
-    VERBATIM)
-  add_custom_target(txtcel_manual ALL DEPENDS ${txtcel_manual_copy}.gz)
-  install(FILES ${txtcel_manual_copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-else()
-  install(FILES ${txtcel_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+foreach(page ${txtcel_programs})
+  set(manual ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1)
+  if(TXTCEL_GZIP)
+    set(manual_copy ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.1)
+    add_custom_command(OUTPUT ${manual_copy}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${manual} ${manual_copy}
+      COMMAND ${TXTCEL_GZIP} -9 -n -f ${manual_copy}
+      DEPENDS ${manual}
+      COMMENT "Compressing the manual of ${page}"
+      VERBATIM)
+    add_custom_target(${page}_manual ALL DEPENDS ${manual_copy}.gz)
+    install(FILES ${manual_copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
 
 # The license goes with the program; Debian reads it as the package's
 # copyright file.
@@ -39,7 +45,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "txtcel writes every character of a DOS text file as a two-byte cell, the\n"
   "character and a colour attribute, and fills every line out with blank\n"
   "cells to the 80 columns of a display row: the layout of PC text-mode\n"
-  "display memory. The output is named after the input by DOS rules.")
+  "display memory. The output is named after the input by DOS rules.\n"
+  "scrtool makes screen images from code page 437 or UTF-8 text in pipes,\n"
+  "shows them in a terminal and turns them back into text.")
 set(CPACK_PACKAGE_CONTACT ${TXTCEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TXTCEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -13,7 +13,10 @@ int convert_text(screen_job& job) {
 
     line_state line{static_cast<unsigned char>(job.cell_attribute & 0xFF), 0};
     for (text_chunk chunk; next_text_chunk(job.text_input, chunk);) {
-        if (!put_text(job.screen_output, chunk.text, chunk.size, line)) return STEP_FAILED;
+        if (!put_text(job.screen_output, chunk.text, chunk.size, line)) {
+            print_message(message::ERROR_WRITING);
+            return STEP_FAILED;
+        }
     }
 
     if (job.text_input.failed) {

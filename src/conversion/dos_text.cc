@@ -8,9 +8,14 @@
 namespace txtcel {
 
 bool open_text_stream(text_stream& input, const char* name, std::size_t load_size) {
+    platform::file file;
+    return platform::open_for_reading(name, file) && start_text_stream(input, file, load_size);
+}
+
+bool start_text_stream(text_stream& input, platform::file file, std::size_t load_size) {
     input = text_stream{};
     input.load_size = load_size < 1 ? 1 : load_size;
-    if (!platform::open_for_reading(name, input.file)) return false;
+    input.file = file;
     input.buffer = make_byte_buffer(input.load_size + KERNEL_READ_SLACK);
     if (!input.buffer) {
         platform::close_file(input.file);

@@ -43,6 +43,11 @@ struct text_chunk {
 bool open_text_stream(text_stream& input, const char* name,
                       std::size_t load_size = DEFAULT_LOAD_SIZE);
 
+// The same over a file already open, which the stream takes over (and
+// closes, also when its buffer cannot be allocated).
+bool start_text_stream(text_stream& input, platform::file file,
+                       std::size_t load_size = DEFAULT_LOAD_SIZE);
+
 // Sets `chunk` to the next run of text, at most one load. Returns false at
 // the end of the file, at the end marker or after a failed read; `failed`
 // tells them apart. Every call after the end returns false again. The chunk

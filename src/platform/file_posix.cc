@@ -100,7 +100,8 @@ bool open_for_reading(const char* name, file& opened) {
     if (!open_file(name, O_RDONLY, opened, status)) return false;
     if (S_ISDIR(status.st_mode)) {
         close_file(opened);
-        return false;
+        errno = EISDIR;
+        return failure();
     }
     return true;
 }
@@ -322,8 +323,9 @@ bool commit_replacement(replacement& out) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool done = fchmod(fd(out.output), mode) == 0 || failure();
-    done = close_file(out.output) && done;
+    // The output may have been closed by its writer already.
+    bool done = close_file(out.output);
+    done = done && (chmod(out.temporary.c_str(), mode) == 0 || failure());
     done = done && (rename(out.temporary.c_str(), out.target.c_str()) == 0 || failure());
     if (!done) {
         abandon_replacement(out);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace txtcel::testing {
@@ -78,14 +79,21 @@ inline std::string program_under_test(const std::string& built) {
 }
 
 // Runs `binary` in `directory`. With `address_space` set, the child's
-// address space is limited to that many bytes, as `ulimit -v` does.
+// address space is limited to that many bytes, as `ulimit -v` does. With
+// `standard_input` given, the child reads it from a pipe; otherwise its
+// standard input is the test's own.
 inline run_result run_binary(const std::string& binary, const std::filesystem::path& directory,
                              const std::vector<std::string>& arguments,
                              stdout_kind out_kind = stdout_kind::pipe,
-                             rlim_t address_space = RLIM_INFINITY) {
+                             rlim_t address_space = RLIM_INFINITY,
+                             const std::string* standard_input = nullptr) {
     int out_pipe[2];
     int err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
+    int in_pipe[2] = {-1, -1};
+    // Close-on-exec, so that a child started at the same time by another
+    // thread does not hold these ends open.
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+    if (standard_input != nullptr && pipe2(in_pipe, O_CLOEXEC) != 0) return {};
     if (out_kind == stdout_kind::broken_pipe) close(out_pipe[0]);
     std::vector<std::string> command = detail::wrapper_words();
     command.push_back(binary);
@@ -107,6 +115,11 @@ inline run_result run_binary(const std::string& binary, const std::filesystem::p
             dup2(out_pipe[1], STDOUT_FILENO);
         }
         dup2(err_pipe[1], STDERR_FILENO);
+        if (standard_input != nullptr) {
+            dup2(in_pipe[0], STDIN_FILENO);
+            close(in_pipe[0]);
+            close(in_pipe[1]);
+        }
         close(out_pipe[1]);
         close(err_pipe[1]);
         if (out_kind != stdout_kind::broken_pipe) close(out_pipe[0]);
@@ -122,11 +135,30 @@ inline run_result run_binary(const std::string& binary, const std::filesystem::p
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    std::thread feeder;
+    if (standard_input != nullptr) {
+        close(in_pipe[0]);
+        // A thread of its own, so that a child that writes before it has
+        // read everything does not stall on a full pipe.
+        feeder = std::thread([fd = in_pipe[1], standard_input] {
+            const char* at = standard_input->data();
+            std::size_t left = standard_input->size();
+            while (left > 0) {
+                ssize_t put = write(fd, at, left);
+                if (put < 0 && errno == EINTR) continue;
+                if (put <= 0) break;  // the child stopped reading
+                at += put;
+                left -= static_cast<std::size_t>(put);
+            }
+            close(fd);
+        });
+    }
     run_result result;
     int out = out_kind == stdout_kind::broken_pipe ? -1 : out_pipe[0];
     detail::drain(out, result.out, err_pipe[0], result.err);
     if (out >= 0) close(out);
     close(err_pipe[0]);
+    if (feeder.joinable()) feeder.join();
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);

@@ -1,0 +1,115 @@
+// The command line: the table of subcommands and their options. Each
+// subcommand's work is in a file of its own.
+#include "scrtool/scrtool.h"
+
+#include <CLI/CLI.hpp>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scrtool/commands.h"
+#include "scrtool/screen_source.h"
+#include "scrtool/streams.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+const std::map<std::string, encoding> ENCODINGS = {{"cp437", encoding::cp437},
+                                                   {"utf-8", encoding::utf8}};
+const std::map<std::string, colour_mode> COLOUR_MODES = {{"auto", colour_mode::automatic},
+                                                         {"always", colour_mode::always},
+                                                         {"never", colour_mode::never}};
+
+void add_input_and_output(CLI::App& command, std::string& input, std::string& output) {
+    command.add_option("FILE", input, "Input file; - or none for standard input")->type_name("");
+    command.add_option("-o,--output", output, "Output file; - or none for standard output")
+        ->type_name("OUT");
+}
+
+// An option of named values, shown and checked by their names.
+template <class Value>
+void add_choice(CLI::App& command, const char* flags, Value& value,
+                const std::map<std::string, Value>& names, const char* description) {
+    std::string shown;
+    std::vector<std::string> keys;
+    for (const auto& [name, unused] : names) {
+        shown += (shown.empty() ? "" : "|") + name;
+        keys.push_back(name);
+    }
+    command.add_option(flags)
+        ->description(description)
+        ->check(CLI::IsMember(keys).description(""))
+        ->each([&value, &names](const std::string& name) { value = names.at(name); })
+        ->type_name(shown);
+}
+
+void add_width(CLI::App& command, std::uint64_t& width) {
+    command
+        .add_option("-w,--width", width,
+                    "Cells a row (1 to 65535); default from the file's record, else 80")
+        ->check(CLI::Range(std::uint64_t{1}, MAX_WIDTH).description(""))
+        ->type_name("WIDTH");
+}
+
+}  // namespace
+
+int run_scrtool(int argument_count, const char* const* arguments) {
+    CLI::App app{
+        "Screen images: make them from text, show them in a terminal, turn them back "
+        "into text.",
+        "scrtool"};
+    app.set_version_flag("--version", "scrtool " TXTCEL_VERSION);
+    app.require_subcommand(1);
+
+    make_options make;
+    CLI::App* make_command = app.add_subcommand(
+        "make",
+        "Text into a screen image: a cell for each character, each line filled with "
+        "blank cells to 80 columns");
+    add_input_and_output(*make_command, make.input, make.output);
+    make_command->add_option("-a,--attribute", make.attribute,
+                             "Attribute of every cell: 0..255, 0xNN, or FG/BG colour names "
+                             "(default 7)");
+    add_choice(*make_command, "-e,--encoding", make.text_encoding, ENCODINGS,
+               "Encoding of the text (default cp437)");
+    make_command->add_option("--rows", make.rows, "Make exactly N rows of 80 cells")
+        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40).description(""))
+        ->type_name("N");
+
+    show_options show;
+    CLI::App* show_command =
+        app.add_subcommand("show", "A screen image in a terminal, coloured as a PC shows it");
+    add_input_and_output(*show_command, show.input, show.output);
+    add_width(*show_command, show.width);
+    add_choice(*show_command, "--color", show.colour, COLOUR_MODES,
+               "Colour a terminal only and not under NO_COLOR (auto, the default), always, or "
+               "never");
+    show_command->add_flag("--ice", show.ice, "Bit 7 is a bright background, not blink");
+    show_command->add_flag("--truecolor", show.truecolor, "The exact VGA colours, in 24-bit SGR");
+
+    text_options text;
+    CLI::App* text_command = app.add_subcommand(
+        "text", "The text of a screen image, one line a row, attributes dropped");
+    add_input_and_output(*text_command, text.input, text.output);
+    add_width(*text_command, text.width);
+    add_choice(*text_command, "-e,--encoding", text.text_encoding, ENCODINGS,
+               "Encoding of the text written (default utf-8)");
+    text_command->add_flag("--crlf", text.crlf, "End lines with CR LF, not LF");
+
+    try {
+        app.parse(argument_count, arguments);
+    } catch (const CLI::ParseError& error) {
+        // Help and the version are asked for: they go to standard output.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            app.exit(error);
+            return STATUS_OK;
+        }
+        complain(std::string(error.what()) + " (see scrtool --help)");
+        return STATUS_USAGE;
+    }
+    if (make_command->parsed()) return run_make(make);
+    if (show_command->parsed()) return run_show(show);
+    return run_text(text);
+}
+
+}  // namespace txtcel::scrtool

@@ -1,0 +1,131 @@
+// scrtool show: a screen image in a terminal, each cell its glyph in UTF-8,
+// coloured with SGR sequences.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "glyphs/glyphs.h"
+#include "platform/file.h"
+#include "scrtool/commands.h"
+#include "scrtool/screen_source.h"
+#include "scrtool/scrtool.h"
+#include "scrtool/streams.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+// The terminal's colour number for each DOS colour of the low eight: DOS
+// counts blue, green, cyan, red, the terminal red, green, yellow, blue.
+constexpr int TERMINAL_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct rgb {
+    int red, green, blue;
+};
+
+// The VGA colours in DOS order: 0 or 170 a channel, brown's green halved,
+// and each bright colour 85 more in every channel.
+constexpr rgb VGA_COLOURS[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                 {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                 {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                 {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+const char RESET[] = "\x1b[0m";
+
+bool use_colour(colour_mode mode) {
+    if (mode != colour_mode::automatic) return mode == colour_mode::always;
+    const char* no_colour = std::getenv("NO_COLOR");
+    if (no_colour != nullptr && *no_colour != '\0') return false;
+    return platform::is_terminal(platform::standard_output());
+}
+
+void append_number(std::string& out, int n) { out += std::to_string(n); }
+
+void append_rgb(std::string& out, const char* lead, const rgb& colour) {
+    out += lead;
+    append_number(out, colour.red);
+    out += ';';
+    append_number(out, colour.green);
+    out += ';';
+    append_number(out, colour.blue);
+}
+
+// The SGR sequence that sets everything an attribute shows, from a reset.
+std::string sgr_of(unsigned char attribute, const show_options& options) {
+    int foreground = attribute & 0x0F;
+    int background = attribute >> 4 & 0x07;
+    bool high_bit = (attribute & 0x80) != 0;
+    // Bit 7 is blink, or with iCE colours the fourth bit of the background.
+    if (options.ice && high_bit) background += 8;
+    bool blink = !options.ice && high_bit;
+    std::string sgr = "\x1b[0";
+    if (options.truecolor) {
+        append_rgb(sgr, ";38;2;", VGA_COLOURS[foreground]);
+        append_rgb(sgr, ";48;2;", VGA_COLOURS[background]);
+    } else {
+        sgr += ';';
+        append_number(sgr, (foreground < 8 ? 30 : 90) + TERMINAL_COLOUR[foreground & 7]);
+        sgr += ';';
+        append_number(sgr, (background < 8 ? 40 : 100) + TERMINAL_COLOUR[background & 7]);
+    }
+    if (blink) sgr += ";5";
+    sgr += 'm';
+    return sgr;
+}
+
+}  // namespace
+
+int run_show(const show_options& options) {
+    input_file input;
+    if (int status = open_input(options.input, input)) return status;
+    screen_source source;
+    int status = start_screen_source(input, options.width, source);
+    output_file output;
+    if (status == STATUS_OK) status = open_output(options.output, input, output);
+    if (status != STATUS_OK) {
+        platform::close_file(input.file);
+        return status;
+    }
+    byte_writer out;
+    if (!out.start(output)) return finish_output(output, STATUS_FAILED);
+
+    const bool colour = use_colour(options.colour);
+    // The sequences of all 256 attributes, made once.
+    std::string sequences[256];
+    if (colour) {
+        for (int a = 0; a < 256; ++a) sequences[a] = sgr_of(static_cast<unsigned char>(a), options);
+    }
+    std::uint64_t column = 0;
+    int shown_attribute = -1;  // none since the last reset
+    const unsigned char* cells;
+    std::size_t count;
+    while (!out.failed() && next_cells(source, cells, count)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned char character = cells[2 * i];
+            unsigned char attribute = cells[2 * i + 1];
+            if (colour && attribute != shown_attribute) {
+                out.put(sequences[attribute]);
+                shown_attribute = attribute;
+            }
+            const glyphs::utf8_glyph& glyph = glyphs::utf8_glyph_of(character);
+            std::memcpy(out.room(3), glyph.bytes, 3);
+            out.advance(glyph.size);
+            if (++column == source.width) {
+                // A reset ends every row, so that no colour runs on past it.
+                if (colour) out.put(RESET, sizeof RESET - 1);
+                out.put("\n", 1);
+                column = 0;
+                shown_attribute = -1;
+            }
+        }
+    }
+    if (column != 0) {
+        if (colour) out.put(RESET, sizeof RESET - 1);
+        out.put("\n", 1);
+    }
+    out.flush();
+    platform::close_file(input.file);
+    status = source.status != STATUS_OK || out.failed() ? STATUS_FAILED : STATUS_OK;
+    return finish_output(output, status);
+}
+
+}  // namespace txtcel::scrtool

@@ -1,0 +1,139 @@
+#include "scrtool/streams.h"
+
+#include "scrtool/scrtool.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+bool is_standard(const std::string& name) { return name.empty() || name == STANDARD_STREAM; }
+
+const char* shown(const std::string& name) {
+    return is_standard(name) ? STANDARD_STREAM : name.c_str();
+}
+
+}  // namespace
+
+void complain(std::string_view text) {
+    std::string line = "scrtool: ";
+    line += text;
+    line += '\n';
+    platform::write_standard_error(line);
+}
+
+void complain_about(std::string_view name, std::string_view text) {
+    std::string line(name);
+    line += ": ";
+    line += text;
+    complain(line);
+}
+
+int open_input(const std::string& name, input_file& input) {
+    input = input_file{};
+    input.name = shown(name);
+    if (is_standard(name)) {
+        input.file = platform::standard_input();
+    } else if (!platform::open_for_reading(name.c_str(), input.file)) {
+        complain_about(input.name, "cannot open: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    // A file that says it is regular but cannot seek to its end (as some
+    // files under /proc) is read as a pipe is.
+    if (platform::is_regular_file(input.file)) {
+        std::int64_t length = platform::query_length(input.file);
+        if (length == platform::POSITION_LOST) {
+            complain_about(input.name, "cannot seek back to its start");
+            platform::close_file(input.file);
+            return STATUS_FAILED;
+        }
+        input.regular = length >= 0;
+        input.size = input.regular ? static_cast<std::uint64_t>(length) : 0;
+    }
+    return STATUS_OK;
+}
+
+int check_output_kind(const std::string& name, output_kind kind) {
+    if (kind == output_kind::bytes && is_standard(name) &&
+        platform::is_terminal(platform::standard_output())) {
+        complain(
+            "will not write binary data to a terminal: give -o FILE, or view a screen image with "
+            "scrtool show");
+        return STATUS_USAGE;
+    }
+    return STATUS_OK;
+}
+
+int open_output(const std::string& name, const input_file& input, output_file& output) {
+    output = output_file{};
+    output.name = shown(name);
+    if (is_standard(name)) {
+        output.standard = true;
+        output.replacement.output = platform::standard_output();
+        return STATUS_OK;
+    }
+    switch (platform::begin_replacement(name.c_str(), input.file, output.replacement)) {
+        case platform::replacement_result::ok:
+            return STATUS_OK;
+        case platform::replacement_result::is_input:
+            complain_about(output.name, "is the input file; give another output with -o");
+            return STATUS_FAILED;
+        case platform::replacement_result::failed:
+            break;
+    }
+    complain_about(output.name, "cannot create: " + platform::error_text());
+    return STATUS_FAILED;
+}
+
+int finish_output(output_file& output, int status) {
+    if (output.standard) {
+        // What standard output was given stays given; it is not closed, so
+        // that its last failure is the writer's to report.
+        return status;
+    }
+    if (status != STATUS_OK || output.failed) {
+        platform::abandon_replacement(output.replacement);
+        return status != STATUS_OK ? status : STATUS_FAILED;
+    }
+    if (!platform::commit_replacement(output.replacement)) {
+        complain_about(output.name, "cannot write: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    return STATUS_OK;
+}
+
+bool byte_writer::start(output_file& output) {
+    output_ = &output;
+    buffer_ = make_byte_buffer(CAPACITY);
+    if (!buffer_) {
+        complain_about(output.name, "no memory for the output buffer");
+        output.failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool byte_writer::flush() {
+    if (failed()) {
+        used_ = 0;
+        return false;
+    }
+    if (used_ > 0 && !platform::write_all(output_->file(), buffer_.get(), used_)) {
+        complain_about(output_->name, "write failed: " + platform::error_text());
+        output_->failed = true;
+    }
+    used_ = 0;
+    return !output_->failed;
+}
+
+void byte_writer::put_large(const void* bytes, std::size_t size) {
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    while (size > 0) {
+        if (used_ == CAPACITY && !flush()) return;
+        std::size_t part = std::min(size, CAPACITY - used_);
+        std::memcpy(buffer_.get() + used_, from, part);
+        used_ += part;
+        from += part;
+        size -= part;
+    }
+}
+
+}  // namespace txtcel::scrtool

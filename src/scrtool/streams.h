@@ -1,0 +1,105 @@
+// What every subcommand shares: its messages, its input (a file or standard
+// input) and its output (a file written through a temporary file, a device,
+// or standard output), and a buffered writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "conversion/byte_buffer.h"
+#include "platform/file.h"
+
+namespace txtcel::scrtool {
+
+// How standard input and output are named, on the command line and in
+// messages.
+constexpr const char* STANDARD_STREAM = "-";
+
+struct input_file {
+    std::string name;  // as given; "-" for standard input
+    platform::file file;
+    bool regular = false;    // a disk file: its size and offsets mean something
+    std::uint64_t size = 0;  // of a regular file
+};
+
+struct output_file {
+    std::string name;  // as given; "-" for standard output
+    platform::replacement replacement;
+    bool standard = false;
+    bool failed = false;
+    platform::file& file() { return replacement.output; }
+};
+
+// What the output will carry: text may go to a terminal, bytes may not.
+enum class output_kind { text, bytes };
+
+// --- Interface ---
+
+// Prints "scrtool: " and `text` as one line on standard error.
+void complain(std::string_view text);
+
+// Prints "scrtool: NAME: " and `text`.
+void complain_about(std::string_view name, std::string_view text);
+
+// Opens `name` ("-" or empty for standard input). Returns STATUS_OK, or
+// STATUS_FAILED after saying why.
+int open_input(const std::string& name, input_file& input);
+
+// Whether the output named `name` ("-" or empty for standard output) may take
+// `kind`: bytes never go to a terminal. Says why not, pointing to -o and to
+// scrtool show, and returns STATUS_USAGE; else STATUS_OK. Called before
+// anything is read.
+int check_output_kind(const std::string& name, output_kind kind);
+
+// Opens the output named `name`: a regular or new file through a temporary
+// file, anything else directly. An output that is the input itself is
+// refused. Returns STATUS_OK, or STATUS_FAILED after saying why.
+int open_output(const std::string& name, const input_file& input, output_file& output);
+
+// Ends the output: with `succeeded` a temporary file is renamed over its
+// target, otherwise it is removed and the target left as it was (standard
+// output keeps what it was given). Returns STATUS_OK, or STATUS_FAILED
+// after saying why the output could not be finished; `status` is returned
+// as it is when the run had already failed.
+int finish_output(output_file& output, int status);
+
+// A buffered writer of bytes to an output. A failed write is reported once,
+// with the output's name, and everything after it is dropped.
+class byte_writer {
+  public:
+    static constexpr std::size_t CAPACITY = std::size_t{256} * 1024;
+
+    // Returns false (saying so) when its buffer cannot be allocated.
+    bool start(output_file& output);
+    void put(const void* bytes, std::size_t size) {
+        if (size > CAPACITY - used_) {
+            put_large(bytes, size);
+            return;
+        }
+        std::memcpy(buffer_.get() + used_, bytes, size);
+        used_ += size;
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    // Room for `size` bytes (at most CAPACITY) at the end of the buffer, for
+    // a caller that writes them itself and then calls advance().
+    unsigned char* room(std::size_t size) {
+        if (size > CAPACITY - used_) flush();
+        return buffer_.get() + used_;
+    }
+    void advance(std::size_t size) { used_ += size; }
+    // Writes out what is buffered. Returns false when a write has failed.
+    bool flush();
+    bool failed() const { return output_ == nullptr || output_->failed; }
+
+  private:
+    void put_large(const void* bytes, std::size_t size);
+
+    output_file* output_ = nullptr;
+    byte_buffer buffer_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace txtcel::scrtool

@@ -1,0 +1,96 @@
+// scrtool text: the text back out of a screen image, one line a row, the
+// blank cells at the end of each row left out and the attributes dropped.
+#include <string>
+
+#include "conversion/byte_buffer.h"
+#include "conversion/constants.h"
+#include "glyphs/glyphs.h"
+#include "scrtool/commands.h"
+#include "scrtool/screen_source.h"
+#include "scrtool/scrtool.h"
+#include "scrtool/streams.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+// Both are drawn blank, so neither is kept at the end of a line.
+bool is_blank(unsigned char character) { return character == BLANK_CHAR || character == 0x00; }
+
+// DOS text has no way to carry these as characters of a line.
+bool breaks_dos_text(unsigned char character) {
+    return character == LINE_FEED || character == CARRIAGE_RETURN || character == END_MARKER;
+}
+
+}  // namespace
+
+int run_text(const text_options& options) {
+    const bool bytes = options.text_encoding == encoding::cp437;
+    if (int status =
+            check_output_kind(options.output, bytes ? output_kind::bytes : output_kind::text)) {
+        return status;
+    }
+    input_file input;
+    if (int status = open_input(options.input, input)) return status;
+    screen_source source;
+    int status = start_screen_source(input, options.width, source);
+    output_file output;
+    if (status == STATUS_OK) status = open_output(options.output, input, output);
+    if (status != STATUS_OK) {
+        platform::close_file(input.file);
+        return status;
+    }
+    byte_writer out;
+    // A row in the output's form: at most three bytes a cell.
+    byte_buffer row = make_byte_buffer(source.width * 3);
+    if (!out.start(output) || !row) {
+        if (!row) complain("no memory for a row");
+        platform::close_file(input.file);
+        return finish_output(output, STATUS_FAILED);
+    }
+    const std::string line_end = options.crlf ? "\r\n" : "\n";
+
+    std::size_t row_used = 0;
+    std::size_t row_kept = 0;  // the row's bytes up to its last non-blank cell
+    std::uint64_t column = 0;
+    std::uint64_t row_number = 1;
+    auto end_row = [&] {
+        out.put(row.get(), row_kept);
+        out.put(line_end);
+        row_used = row_kept = 0;
+        column = 0;
+        ++row_number;
+    };
+    const unsigned char* cells;
+    std::size_t count;
+    while (status == STATUS_OK && !out.failed() && next_cells(source, cells, count)) {
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned char character = cells[2 * i];
+            if (bytes) {
+                if (breaks_dos_text(character)) {
+                    complain(input.name + ":" + std::to_string(row_number) + ":" +
+                             std::to_string(column + 1) + ": the cell 0x" +
+                             "0123456789ABCDEF"[character >> 4] +
+                             "0123456789ABCDEF"[character & 15] +
+                             " cannot be written as code page 437 text");
+                    status = STATUS_FAILED;
+                    break;
+                }
+                row[row_used++] = character;
+            } else {
+                const glyphs::utf8_glyph& glyph = glyphs::utf8_glyph_of(character);
+                for (unsigned char b = 0; b < glyph.size; ++b) {
+                    row[row_used++] = static_cast<unsigned char>(glyph.bytes[b]);
+                }
+            }
+            if (!is_blank(character)) row_kept = row_used;
+            if (++column == source.width) end_row();
+        }
+    }
+    if (status == STATUS_OK && column != 0) end_row();
+    out.flush();
+    platform::close_file(input.file);
+    if (source.status != STATUS_OK || out.failed()) status = STATUS_FAILED;
+    return finish_output(output, status);
+}
+
+}  // namespace txtcel::scrtool

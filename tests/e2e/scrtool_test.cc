@@ -1,0 +1,416 @@
+// The built scrtool on real files and pipes in a temporary directory: the
+// exit status, what goes to standard error, the bytes written, and the
+// files left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fifo.h"
+#include "run_binary.h"
+#include "screen_bytes.h"
+#include "screen_model.h"
+#include "temp_dir.h"
+
+namespace txtcel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cells;
+using testing::model_screen;
+using testing::read_file;
+using testing::row;
+using testing::run_result;
+using testing::write_file;
+
+// Code page 437 bytes as UTF-8, by glibc's converter: a reference that
+// shares nothing with the program. Its IBM437 maps the bytes below 0x20 to
+// control characters, so only text without them goes through it.
+std::string cp437_to_utf8(const std::string& bytes) {
+    iconv_t to_utf8 = iconv_open("UTF-8", "IBM437");
+    EXPECT_NE(to_utf8, reinterpret_cast<iconv_t>(-1));
+    std::string in = bytes;
+    std::string out(bytes.size() * 4, '\0');
+    char* from = in.data();
+    std::size_t from_left = in.size();
+    char* to = out.data();
+    std::size_t to_left = out.size();
+    EXPECT_NE(iconv(to_utf8, &from, &from_left, &to, &to_left), static_cast<std::size_t>(-1));
+    iconv_close(to_utf8);
+    out.resize(out.size() - to_left);
+    return out;
+}
+
+class scrtool_run : public ::testing::Test {
+  protected:
+    testing::temp_dir dir;
+
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+
+    run_result run(const std::vector<std::string>& arguments) {
+        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments));
+    }
+    run_result run(const std::vector<std::string>& arguments, const std::string& input) {
+        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
+                                         testing::stdout_kind::pipe, RLIM_INFINITY, &input));
+    }
+
+    // The names in the directory, sorted: a failed run leaves no temporary
+    // file behind.
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static void expect_failure(const run_result& r, int status, const std::string& err) {
+        EXPECT_EQ(r.status, status);
+        EXPECT_EQ(r.err, err);
+    }
+
+  private:
+    static run_result check(run_result r) {
+        EXPECT_EQ(r.signal, 0) << "scrtool must not die by a signal";
+        return r;
+    }
+};
+
+using names = std::vector<std::string>;
+
+TEST_F(scrtool_run, makes_what_txtcel_makes_from_code_page_437) {
+    const std::string fixture = read_file(fs::path(TXTCEL_FIXTURES) / "menu.txt");
+    const std::string expected = read_file(fs::path(TXTCEL_FIXTURES) / "menu-30.scr");
+    run_result r = run({"make", "-a", "30"}, fixture);  // a pipe
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, expected);
+    write_file(dir / "menu.txt", fixture);
+    r = run({"make", "-a", "yellow/blue", "-o", "MENU.SCR", "menu.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "MENU.SCR"), expected);
+    // The DOS text rules, as txtcel has them.
+    const std::string text = "A\r\nlone\rCR\n\r\n" + std::string(100, 'x') +
+                             "\nlast\x1a"
+                             "gone";
+    EXPECT_EQ(run({"make"}, text).out, model_screen(text, 7));
+}
+
+TEST_F(scrtool_run, makes_the_same_screen_from_utf8) {
+    const std::string fixture = read_file(fs::path(TXTCEL_FIXTURES) / "menu.txt");
+    std::string utf8 = cp437_to_utf8(fixture);
+    ASSERT_NE(utf8, fixture) << "the fixture has box-drawing characters";
+    run_result r = run({"make", "-e", "utf-8", "-a", "30"}, "\xEF\xBB\xBF" + utf8);  // a BOM
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, read_file(fs::path(TXTCEL_FIXTURES) / "menu-30.scr"));
+}
+
+TEST_F(scrtool_run, takes_glyphs_of_line_end_bytes_as_plain_cells) {
+    struct glyph_case {
+        const char* name;
+        std::string utf8;
+        std::string screen;
+    } const cases[] = {
+        {"right arrow is 0x1A and ends nothing", "a\u2192b",
+         cells("a\x1a"
+               "b",
+               7)},
+        {"inverse circle is 0x0A", "\u25d9\n", row("\n", 7)},
+        {"eighth note is 0x0D, even before a LF", "\u266a\n", row("\r", 7)},
+        {"smiley is 0x01, tab stays 0x09", "\u263a\tx", cells("\x01\tx", 7)},
+        {"alternatives of a glyph", "\u03b2\u2126\u03bc\u2208", cells("\xe1\xea\xe6\xee", 7)},
+        {"U+001A ends the text, nothing after it is checked", "ok\x1a\xff\xc5\x91", cells("ok", 7)},
+        {"CR LF is one line end, a lone CR a cell", "a\r\nb\rc", row("a", 7) + cells("b\rc", 7)},
+    };
+    for (const glyph_case& c : cases) {
+        run_result r = run({"make", "-e", "utf-8"}, c.utf8);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, c.screen) << c.name;
+    }
+}
+
+TEST_F(scrtool_run, lists_text_it_cannot_map_with_places_and_writes_nothing) {
+    write_file(dir / "bad.txt",
+               "a\xc5\x91"
+               "b\n\xff\xe2\x82"
+               "c\n");
+    write_file(dir / "OUT.SCR", "old");
+    run_result r = run({"make", "-e", "utf-8", "-o", "OUT.SCR", "bad.txt"});
+    expect_failure(r, 1,
+                   "scrtool: bad.txt:1:2: U+0151 has no code page 437 glyph\n"
+                   "scrtool: bad.txt:2:1: invalid UTF-8 sequence FF\n"
+                   "scrtool: bad.txt:2:2: invalid UTF-8 sequence E2 82\n");
+    EXPECT_EQ(read_file(dir / "OUT.SCR"), "old");
+    EXPECT_EQ(files(), (names{"OUT.SCR", "bad.txt"}));
+
+    // Ten are listed, then how many more there are.
+    r = run({"make", "-e", "utf-8", "-o", "OUT.SCR"}, std::string(25, '\xff'));
+    EXPECT_EQ(r.status, 1);
+    std::string expected;
+    for (int column = 1; column <= 10; ++column) {
+        expected += "scrtool: -:1:" + std::to_string(column) + ": invalid UTF-8 sequence FF\n";
+    }
+    EXPECT_EQ(r.err, expected + "scrtool: -: and 15 more problems\n");
+}
+
+TEST_F(scrtool_run, reads_attributes_as_numbers_or_colour_names) {
+    struct attribute_case {
+        const char* argument;
+        int attribute;  // -1: refused
+    } const cases[] = {
+        {"0", 0},
+        {"255", 255},
+        {"0x1F", 0x1F},
+        {"0X1f", 0x1F},
+        {"yellow/blue", 0x1E},
+        {"WHITE", 0x0F},
+        {"light-gray/black", 7},
+        {"Light-Grey", 7},
+        {"black/white", 0xF0},  // a bright background is bit 7
+        {"dark-grey/light-blue", 0x98},
+        {"256", -1},
+        {"-1", -1},
+        {"0x100", -1},
+        {"0x", -1},
+        {"pink", -1},
+        {"yellow/", -1},
+        {"/blue", -1},
+        {"1f", -1},
+        {"", -1},
+        {"yellow/blue/red", -1},
+    };
+    for (const attribute_case& c : cases) {
+        run_result r = run({"make", "-a", c.argument}, "A");
+        if (c.attribute < 0) {
+            EXPECT_EQ(r.status, 2) << c.argument;
+            EXPECT_NE(r.err.find("light-magenta yellow white"), std::string::npos)
+                << "the message lists the colours: " << r.err;
+            EXPECT_EQ(r.out, "");
+        } else {
+            EXPECT_EQ(r.status, 0) << c.argument;
+            EXPECT_EQ(r.out, cells("A", static_cast<unsigned char>(c.attribute))) << c.argument;
+        }
+    }
+}
+
+TEST_F(scrtool_run, fills_a_screen_of_so_many_rows) {
+    run_result r = run({"make", "--rows", "25"}, "Title\r\n\r\nlast");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.size(), 4000u);
+    EXPECT_EQ(r.out,
+              row("Title", 7) + row("", 7) + cells("last", 7) + testing::blanks(25 * 80 - 164, 7));
+    // Exactly full is fine; one cell more needs another row.
+    EXPECT_EQ(run({"make", "--rows", "2"}, std::string(160, 'x')).out.size(), 320u);
+    write_file(dir / "long.txt", std::string(161, 'x'));
+    r = run({"make", "--rows", "2", "-o", "OUT.SCR", "long.txt"});
+    expect_failure(r, 1, "scrtool: long.txt: the text needs 3 rows, more than --rows 2\n");
+    EXPECT_EQ(files(), names{"long.txt"});
+    EXPECT_EQ(run({"make", "--rows", "0"}, "x").status, 2);
+}
+
+TEST_F(scrtool_run, writes_through_a_temporary_file_and_keeps_links_and_permissions) {
+    write_file(dir / "a.txt", "A\n");
+    write_file(dir / "target.scr", "old");
+    fs::permissions(dir / "target.scr", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("target.scr", dir / "link.scr");
+    run_result r = run({"make", "-o", "link.scr", "a.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.scr"));
+    EXPECT_EQ(read_file(dir / "target.scr"), row("A", 7));
+    EXPECT_EQ(fs::status(dir / "target.scr").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(files(), (names{"a.txt", "link.scr", "target.scr"}));
+    // A new file gets the permissions of a new file under the umask.
+    EXPECT_EQ(run({"make", "-o", "new.scr", "a.txt"}).status, 0);
+    mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(dir / "new.scr").permissions() & fs::perms::all),
+              0666 & ~mask);
+}
+
+TEST_F(scrtool_run, refuses_an_output_that_is_the_input_and_reports_failed_writes) {
+    write_file(dir / "a.scr", "AB");
+    fs::create_hard_link(dir / "a.scr", dir / "hard.scr");
+    for (const char* output : {"a.scr", "hard.scr", "./a.scr"}) {
+        run_result r = run({"text", "-o", output, "a.scr"});
+        expect_failure(r, 1,
+                       std::string("scrtool: ") + output +
+                           ": is the input file; give another output with -o\n");
+        EXPECT_EQ(read_file(dir / "a.scr"), "AB");
+    }
+    // A device is written directly, never renamed over: /dev/full through a
+    // link fails its write, and the link stays.
+    fs::create_symlink("/dev/full", dir / "full");
+    write_file(dir / "a.txt", "A\n");
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"make", "-o", "full", "a.txt"},
+          std::vector<std::string>{"text", "-o", "full", "a.scr"},
+          std::vector<std::string>{"show", "-o", "full", "a.scr"}}) {
+        run_result r = run(command);
+        expect_failure(r, 1, "scrtool: full: write failed: No space left on device\n");
+        EXPECT_TRUE(fs::is_symlink(dir / "full"));
+    }
+    fs::create_symlink("/dev/null", dir / "null");
+    EXPECT_EQ(run({"make", "-o", "null", "a.txt"}).status, 0);
+    expect_failure(run({"make", "missing.txt"}), 1,
+                   "scrtool: missing.txt: cannot open: No such file or directory\n");
+    // /proc/self/mem opens and fails its first read.
+    fs::create_symlink("/proc/self/mem", dir / "mem");
+    run_result r = run({"make", "-o", "OUT.SCR", "mem"});
+    expect_failure(r, 1, "scrtool: mem: read failed: Input/output error\n");
+    EXPECT_FALSE(fs::exists(dir / "OUT.SCR"));
+}
+
+TEST_F(scrtool_run, refuses_a_size_that_is_not_whole_cells) {
+    write_file(dir / "odd.scr", "ABC");
+    for (const char* command : {"show", "text"}) {
+        expect_failure(run({command, "odd.scr"}), 1,
+                       "scrtool: odd.scr: 3 bytes is not a whole number of 2-byte cells\n");
+        // From a pipe the size is known at the end.
+        run_result r = run({command}, std::string(300001, 'x'));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "scrtool: -: 300001 bytes is not a whole number of 2-byte cells\n");
+    }
+}
+
+TEST_F(scrtool_run, shows_glyphs_and_colours_row_by_row) {
+    const std::string screen = cells("\x01\xc9\xcd", 0x1E) + cells("A", 0x9C) + cells("B", 0x07);
+    // Five cells at 3 a row: a full row and a last row that is not full.
+    run_result r = run({"show", "-w", "3", "--color=never"}, screen);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\u263a\u2554\u2550\nAB\n");
+    r = run({"show", "-w", "3", "--color=always"}, screen);
+    EXPECT_EQ(r.out,
+              "\x1b[0;93;44m\u263a\u2554\u2550\x1b[0m\n"   // yellow on blue
+              "\x1b[0;91;44;5mA\x1b[0;37;40mB\x1b[0m\n");  // bit 7 blinks; light grey on black
+    r = run({"show", "-w", "3", "--color=always", "--ice"}, screen);
+    EXPECT_NE(r.out.find("\x1b[0;91;104mA"), std::string::npos) << "a bright background";
+    r = run({"show", "-w", "3", "--color=always", "--truecolor"}, screen);
+    EXPECT_NE(r.out.find("\x1b[0;38;2;255;255;85;48;2;0;0;170m"), std::string::npos);
+    // Without a terminal, auto colours nothing.
+    EXPECT_EQ(run({"show", "-w", "3"}, screen).out, "\u263a\u2554\u2550\nAB\n");
+    EXPECT_EQ(run({"show"}, "").out, "");
+}
+
+TEST_F(scrtool_run, writes_the_text_back_without_trailing_blanks) {
+    // Both 0x20 and 0x00 are drawn blank; the last row is not full.
+    const std::string screen = row("Hi", 7) + cells(std::string("x\0 \0", 4), 7) +
+                               testing::blanks(76, 7) + cells("\xc9\xcd", 7);
+    EXPECT_EQ(run({"text"}, screen).out, "Hi\nx\n\u2554\u2550\n");
+    EXPECT_EQ(run({"text", "--crlf"}, screen).out, "Hi\r\nx\r\n\u2554\u2550\r\n");
+    EXPECT_EQ(run({"text", "-e", "cp437"}, screen).out, "Hi\nx\n\xc9\xcd\n");
+    EXPECT_EQ(run({"text", "-w", "1"}, cells("ab", 7)).out, "a\nb\n");
+    // Bytes DOS text cannot carry are refused with their place.
+    run_result r = run({"text", "-e", "cp437"}, row("ok", 7) + cells("ab\x1a", 7));
+    expect_failure(r, 1, "scrtool: -:2:3: the cell 0x1A cannot be written as code page 437 text\n");
+}
+
+// Text of printable characters whose lines are shorter than 80 and end in
+// no blank comes back from its screen, and makes the same screen again.
+TEST_F(scrtool_run, round_trips_generated_text_in_both_encodings) {
+    std::mt19937 random(2026);
+    std::string cp437;
+    for (int line = 0; line < 300; ++line) {
+        std::size_t length = random() % 80;
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) {
+            int c;
+            do {
+                c = static_cast<int>(random() % 256);
+            } while (c < 0x20 || c == 0x7F);
+            text += static_cast<char>(c);
+        }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\xff')) text.pop_back();
+        cp437 += text + "\n";
+    }
+    const std::string utf8 = cp437_to_utf8(cp437);
+    struct encoding_case {
+        const char* encoding;
+        const std::string& text;
+    } const cases[] = {{"cp437", cp437}, {"utf-8", utf8}};
+    for (const encoding_case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        run_result screen = run({"make", "-e", c.encoding, "-a", "0x4F"}, c.text);
+        ASSERT_EQ(screen.status, 0) << screen.err;
+        run_result text = run({"text", "-e", c.encoding}, screen.out);
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(text.out, c.text);
+        EXPECT_EQ(run({"make", "-e", c.encoding, "-a", "0x4F"}, text.out).out, screen.out);
+    }
+}
+
+TEST_F(scrtool_run, answers_help_version_and_bad_usage) {
+    run_result r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "scrtool " TXTCEL_VERSION "\n");
+    for (const char* command : {"make", "show", "text"}) {
+        r = run({command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(std::string("scrtool ") + command), std::string::npos);
+    }
+    struct usage_case {
+        std::vector<std::string> arguments;
+    } const bad[] = {{{}},
+                     {{"frobnicate"}},
+                     {{"make", "--no-such-option"}},
+                     {{"make", "-e", "latin1"}},
+                     {{"show", "-w", "0"}},
+                     {{"show", "--color=sometimes"}},
+                     {{"text", "-w", "65536"}}};
+    for (const usage_case& c : bad) {
+        r = run(c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("scrtool: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+// A signal that ends a run removes its temporary file; the target keeps its
+// bytes, and the status is the signal's.
+TEST_F(scrtool_run, removes_its_temporary_file_when_ended_by_a_signal) {
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    write_file(dir / "OUT.SCR", "old");
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
+            signal(signal_number, SIG_DFL);
+            execl(SCRTOOL_BINARY, SCRTOOL_BINARY, "make", "-o", "OUT.SCR", "pipe", nullptr);
+            _exit(127);
+        }
+        int fifo = open((dir / "pipe").c_str(), O_WRONLY);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(write(fifo, "some text\n", 10), 10);
+        // Wait for the temporary file, then end the run.
+        for (int tries = 0; tries < 500 && files().size() < 3; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(files().size(), 3u) << "the temporary file beside OUT.SCR";
+        kill(child, signal_number);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fifo);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
+        EXPECT_EQ(files(), (names{"OUT.SCR", "pipe"}));
+        EXPECT_EQ(read_file(dir / "OUT.SCR"), "old");
+    }
+}
+
+}  // namespace
+}  // namespace txtcel

@@ -1,0 +1,179 @@
+// scrtool in a real terminal, as a person sees it: each command runs in a
+// tmux pane, and the pane is read back with its colours.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace txtcel {
+namespace {
+
+using testing::write_file;
+
+// Runs a shell command and returns what it printed.
+std::string output_of(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t got; (got = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+            out.append(chunk, got);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// What a character on the screen looks like: its colours as SGR numbers (39
+// and 49 for the terminal's own) and whether it blinks.
+struct shown_cell {
+    std::string glyph;  // the character's UTF-8 bytes
+    int foreground = 39;
+    int background = 49;
+    bool blink = false;
+};
+
+// Reads a pane captured with its escape sequences into rows of cells,
+// following the SGR sequences as a terminal does.
+std::vector<std::vector<shown_cell>> read_pane(const std::string& captured) {
+    std::vector<std::vector<shown_cell>> rows(1);
+    shown_cell state;
+    for (std::size_t i = 0; i < captured.size();) {
+        if (captured.compare(i, 2, "\x1b[") == 0) {
+            std::size_t end = captured.find('m', i);
+            std::string numbers = captured.substr(i + 2, end - i - 2);
+            for (std::size_t at = 0; at <= numbers.size();) {
+                std::size_t next = numbers.find(';', at);
+                if (next == std::string::npos) next = numbers.size();
+                int n = std::atoi(numbers.substr(at, next - at).c_str());
+                if (n == 0) state = shown_cell{};
+                if (n == 5) state.blink = true;
+                if (n == 39 || (n >= 30 && n <= 37) || (n >= 90 && n <= 97)) state.foreground = n;
+                if (n == 49 || (n >= 40 && n <= 47) || (n >= 100 && n <= 107)) state.background = n;
+                at = next + 1;
+            }
+            i = end + 1;
+            continue;
+        }
+        if (captured[i] == '\n') {
+            rows.emplace_back();
+            ++i;
+            continue;
+        }
+        std::size_t size = 1;
+        auto lead = static_cast<unsigned char>(captured[i]);
+        if (lead >= 0xF0) {
+            size = 4;
+        } else if (lead >= 0xE0) {
+            size = 3;
+        } else if (lead >= 0xC0) {
+            size = 2;
+        }
+        shown_cell cell = state;
+        cell.glyph = captured.substr(i, size);
+        rows.back().push_back(cell);
+        i += size;
+    }
+    return rows;
+}
+
+class terminal_run : public ::testing::Test {
+  protected:
+    testing::temp_dir dir;
+    const std::string socket = "scrtool-test-" + std::to_string(getpid());
+
+    void SetUp() override {
+        if (output_of("command -v tmux").empty()) {
+            if (std::getenv("TXTCEL_NO_SKIP") != nullptr) FAIL() << "tmux is not installed";
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+    void TearDown() override { output_of("tmux -L " + socket + " kill-server 2>/dev/null"); }
+
+    // Runs `command` in a new pane of 200 by 10 cells and returns the pane
+    // with its escape sequences once the command has ended and printed its
+    // status.
+    std::string in_terminal(const std::string& command) {
+        std::string script =
+            "cd '" + dir.path().string() + "' && " + command + "; echo status=\\$?; sleep 60";
+        output_of("tmux -L " + socket + " -f /dev/null new-session -d -x 200 -y 10 \"" + script +
+                  "\"");
+        std::string pane;
+        for (int tries = 0; tries < 500; ++tries) {
+            pane = output_of("tmux -L " + socket + " capture-pane -p -e");
+            if (pane.find("status=") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        output_of("tmux -L " + socket + " kill-server 2>/dev/null");
+        return pane;
+    }
+};
+
+TEST_F(terminal_run, shows_glyphs_in_their_colours) {
+    // Yellow on blue, light red on blue with bit 7, light grey on black.
+    write_file(dir / "screen.scr", std::string("\x01\x1e\xc9\x1e\xcd\x1e"
+                                               "A\x9c"
+                                               "B\x07",
+                                               10));
+    std::string pane = in_terminal("env -u NO_COLOR " SCRTOOL_BINARY " show -w 3 screen.scr");
+    auto rows = read_pane(pane);
+    ASSERT_GE(rows.size(), 3u) << pane;
+    ASSERT_GE(rows[0].size(), 3u) << pane;
+    ASSERT_GE(rows[1].size(), 2u) << pane;
+    const struct {
+        std::size_t row, column;
+        const char* glyph;
+        int foreground, background;
+        bool blink;
+    } expected[] = {
+        {0, 0, "\u263a", 93, 44, false}, {0, 1, "\u2554", 93, 44, false},
+        {0, 2, "\u2550", 93, 44, false}, {1, 0, "A", 91, 44, true},  // bit 7 blinks by default
+        {1, 1, "B", 37, 40, false},
+    };
+    for (const auto& e : expected) {
+        const shown_cell& cell = rows[e.row][e.column];
+        EXPECT_EQ(cell.glyph, e.glyph) << e.row << "," << e.column;
+        EXPECT_EQ(cell.foreground, e.foreground) << e.glyph;
+        EXPECT_EQ(cell.background, e.background) << e.glyph;
+        EXPECT_EQ(cell.blink, e.blink) << e.glyph;
+    }
+    // No colour runs on past a row: what follows it has the terminal's own.
+    ASSERT_GE(rows[2].size(), 1u);
+    EXPECT_EQ(rows[2][0].foreground, 39);
+    EXPECT_EQ(rows[2][0].background, 49);
+    EXPECT_NE(pane.find("status=0"), std::string::npos);
+}
+
+TEST_F(terminal_run, honours_no_color) {
+    write_file(dir / "screen.scr", std::string("A\x1e", 2));
+    auto rows = read_pane(in_terminal("NO_COLOR=1 " SCRTOOL_BINARY " show screen.scr"));
+    ASSERT_FALSE(rows[0].empty());
+    EXPECT_EQ(rows[0][0].glyph, "A");
+    EXPECT_EQ(rows[0][0].foreground, 39);
+    EXPECT_EQ(rows[0][0].background, 49);
+}
+
+TEST_F(terminal_run, refuses_to_write_bytes_to_a_terminal) {
+    write_file(dir / "a.txt", "A\n");
+    write_file(dir / "a.scr", "AB");
+    for (const char* command : {" make a.txt", " text -e cp437 a.scr"}) {
+        std::string pane = in_terminal(std::string(SCRTOOL_BINARY) + command);
+        EXPECT_NE(pane.find("scrtool: will not write binary data to a terminal: give -o FILE, or "
+                            "view a screen image with scrtool show"),
+                  std::string::npos)
+            << pane;
+        EXPECT_NE(pane.find("status=2"), std::string::npos) << pane;
+    }
+    // Text is for terminals.
+    EXPECT_NE(in_terminal(std::string(SCRTOOL_BINARY) + " text a.scr").find("A\nstatus=0"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace txtcel
