@@ -2,6 +2,8 @@
 //   prose    CR LF lines of 0 to 79 printable characters, about 45 on average
 //   long     LF lines of 200 to 2000 characters
 //   crdense  bytes where CR, LF and CR LF are frequent, and no 0x1A
+//   boxes    CR LF lines of 0 to 79 code page 437 box-drawing and block
+//            characters (0xB0 to 0xDF), with a blank now and then
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,7 @@ inline void append_line(std::string& out, generator& g, std::uint32_t length,
 }
 
 // The kinds of input, each a line of its own below.
-constexpr const char* INPUT_KINDS[] = {"prose", "long", "crdense"};
+constexpr const char* INPUT_KINDS[] = {"prose", "long", "crdense", "boxes"};
 
 inline bool is_input_kind(const std::string& kind) {
     for (const char* k : INPUT_KINDS) {
@@ -51,6 +53,12 @@ inline void append_input(std::string& out, const std::string& kind, std::size_t 
             append_line(out, g, length, "\r\n");
         } else if (kind == "long") {
             append_line(out, g, 200 + g.below(1801), "\n");
+        } else if (kind == "boxes") {
+            std::uint32_t length = g.below(80);
+            for (std::uint32_t i = 0; i < length; ++i) {
+                out += g.below(8) == 0 ? ' ' : static_cast<char>(0xB0 + g.below(48));
+            }
+            out += "\r\n";
         } else {
             static const char bytes[] = {'\r', '\r', '\r', '\n', 'a', ' ', '\x80', '\t',
                                          'b',  'c',  'd',  'e',  'f', 'g', 'h',    'i'};

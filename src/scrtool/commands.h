@@ -34,11 +34,23 @@ struct text_options {
     bool crlf = false;
 };
 
+struct png_options {
+    std::string input;
+    std::string output;       // empty: FILE with its extension made .png
+    std::uint64_t width = 0;  // 0: from the file, else 80
+    bool ice = false;
+    std::string font;  // empty: the library's default, the VGA font
+};
+
+// Whether this build has the png subcommand (the Windows build has not).
+extern const bool PNG_AVAILABLE;
+
 // --- Interface ---
 
 // Each returns the exit status, having said what failed.
 int run_make(const make_options& options);
 int run_show(const show_options& options);
 int run_text(const text_options& options);
+int run_png(const png_options& options);
 
 }  // namespace txtcel::scrtool

@@ -96,6 +96,20 @@ int run_scrtool(int argument_count, const char* const* arguments) {
                "Encoding of the text written (default utf-8)");
     text_command->add_flag("--crlf", text.crlf, "End lines with CR LF, not LF");
 
+    png_options png;
+    CLI::App* png_command = app.add_subcommand(
+        "png", PNG_AVAILABLE
+                   ? "A screen image drawn as a PC draws it, 8 by 16 pixels a cell, as PNG"
+                   : "Left out of this build: drawing needs libansilove, which this "
+                     "system lacks");
+    add_input_and_output(*png_command, png.input, png.output);
+    png_command->get_option("--output")
+        ->description("PNG file; default FILE with its extension made .png, or standard output");
+    add_width(*png_command, png.width);
+    png_command->add_flag("--ice", png.ice, "Bit 7 is a bright background, not blink");
+    png_command->add_option("--font", png.font, "A font of the drawing library, such as 80x25")
+        ->type_name("NAME");
+
     try {
         app.parse(argument_count, arguments);
     } catch (const CLI::ParseError& error) {
@@ -109,6 +123,7 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     }
     if (make_command->parsed()) return run_make(make);
     if (show_command->parsed()) return run_show(show);
+    if (png_command->parsed()) return run_png(png);
     return run_text(text);
 }
 
