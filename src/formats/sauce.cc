@@ -224,8 +224,10 @@ sauce_reading read_sauce(const unsigned char* tail, std::size_t tail_size,
         reading.data_size = file_size_field;
         reading.has_eof_byte = true;
         reading.file_size_matches = true;
-    } else if (file_size_field == block_start) {
-        // FileSize takes a 0x1A just before the block as data: an attribute.
+    } else if (file_size_field == block_start && !(eof_byte_there && block_start % 2 != 0)) {
+        // FileSize takes a 0x1A just before the block as data, an attribute,
+        // when that leaves whole cells. When it does not, FileSize counts
+        // the end-of-file byte in, a common slip of writers, and is wrong.
         reading.data_size = file_size_field;
         reading.file_size_matches = true;
     } else if (eof_byte_there && (block_start - 1) % 2 == 0) {

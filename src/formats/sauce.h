@@ -116,7 +116,9 @@ struct sauce_reading {
 // "COMNT" starts them, comes right before the record; before that block, or
 // the record, may lie the 0x1A. FileSize says where the data ends when it
 // agrees with the file, that is when it equals the offset of that 0x1A or,
-// whether or not a 0x1A is there, the offset of the block. Otherwise the
+// whether or not a 0x1A is there, the offset of the block (but not when a
+// 0x1A is there and the block's offset is odd: that FileSize counts the
+// end-of-file byte in, a common slip). Otherwise the
 // data is taken to be whole cells of 2 bytes: a 0x1A before the block ends
 // the data when the data before it is of even size, and is an attribute,
 // part of the data, when it is not.

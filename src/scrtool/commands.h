@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace txtcel::scrtool {
 
@@ -42,6 +43,30 @@ struct png_options {
     std::string font;  // empty: the library's default, the VGA font
 };
 
+struct sauce_options {
+    std::string input;
+    std::string output;  // empty: the input itself, in place
+    bool json = false;
+    std::string title;
+    std::string author;
+    std::string group;
+    std::string date;  // empty: today
+    std::vector<std::string> comments;
+    bool ice = false;
+    std::string font = "IBM VGA";
+    std::uint64_t width = 80;
+    bool replace = false;
+};
+
+struct xbin_options {
+    std::string input;
+    std::string output;
+    std::uint64_t width = 0;  // 0: from the file, else 80
+    bool ice = false;
+    bool compress = false;
+    bool extract = false;
+};
+
 // Whether this build has the png subcommand (the Windows build has not).
 extern const bool PNG_AVAILABLE;
 
@@ -52,5 +77,9 @@ int run_make(const make_options& options);
 int run_show(const show_options& options);
 int run_text(const text_options& options);
 int run_png(const png_options& options);
+int run_sauce_show(const sauce_options& options);
+int run_sauce_add(const sauce_options& options);
+int run_sauce_strip(const sauce_options& options);
+int run_xbin(const xbin_options& options);
 
 }  // namespace txtcel::scrtool

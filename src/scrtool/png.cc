@@ -1,6 +1,22 @@
-// scrtool png: a screen image drawn as a PC draws it, by libansilove.
-// (A placeholder until the drawing is written.)
+// scrtool png: a screen image or an XBin file drawn as a PC draws it, by
+// libansilove, and written as a PNG picture. The whole input is held in
+// memory, and the library builds the whole picture there too: this is the
+// one subcommand whose memory grows with its input.
+#include <ansilove.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "conversion/byte_buffer.h"
+#include "formats/sauce.h"
+#include "formats/xbin.h"
+#include "platform/file.h"
 #include "scrtool/commands.h"
+#include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
 
@@ -8,9 +24,387 @@ namespace txtcel::scrtool {
 
 const bool PNG_AVAILABLE = true;
 
-int run_png(const png_options&) {
-    complain("png is left out of this build: drawing needs libansilove");
-    return STATUS_USAGE;
+namespace {
+
+// libpng reads no picture taller than a million pixels, so none is made:
+// 62,500 rows of the 16-pixel VGA font.
+constexpr std::uint64_t MAX_PICTURE_HEIGHT = 1000000;
+constexpr unsigned VGA_CELL_HEIGHT = 16;
+constexpr unsigned HALF_CELL_HEIGHT = 8;  // the 80x50 font's
+// The library takes the columns of a headerless image as a 16-bit signed
+// number; an XBin file keeps its width in its header instead.
+constexpr std::uint64_t MAX_PLAIN_WIDTH = 32767;
+// An XBin file holds its height in 16 bits.
+constexpr std::uint64_t MAX_XBIN_ROWS = 65535;
+constexpr std::size_t FIRST_LOAD = std::size_t{256} * 1024;
+// The part of an XBin file's cells decoded at a time when they are only
+// being checked.
+constexpr std::size_t CHECK_SIZE = std::size_t{256} * 1024;
+constexpr unsigned char BLANK = 0x20;
+constexpr unsigned char BLINK_BIT = 0x80;
+
+struct font_choice {
+    const char* name;
+    std::uint8_t font;
+};
+
+// The library's fonts by the names its own command line gives them.
+const font_choice FONTS[] = {
+    {"80x25", ANSILOVE_FONT_CP437},
+    {"80x50", ANSILOVE_FONT_CP437_80x50},
+    {"cp737", ANSILOVE_FONT_CP737},
+    {"cp775", ANSILOVE_FONT_CP775},
+    {"cp850", ANSILOVE_FONT_CP850},
+    {"cp852", ANSILOVE_FONT_CP852},
+    {"cp855", ANSILOVE_FONT_CP855},
+    {"cp857", ANSILOVE_FONT_CP857},
+    {"cp860", ANSILOVE_FONT_CP860},
+    {"cp861", ANSILOVE_FONT_CP861},
+    {"cp862", ANSILOVE_FONT_CP862},
+    {"cp863", ANSILOVE_FONT_CP863},
+    {"cp865", ANSILOVE_FONT_CP865},
+    {"cp866", ANSILOVE_FONT_CP866},
+    {"cp869", ANSILOVE_FONT_CP869},
+    {"terminus", ANSILOVE_FONT_TERMINUS},
+    {"amiga", ANSILOVE_FONT_TOPAZ},
+    {"microknight", ANSILOVE_FONT_MICROKNIGHT},
+    {"microknight+", ANSILOVE_FONT_MICROKNIGHT_PLUS},
+    {"mosoul", ANSILOVE_FONT_MOSOUL},
+    {"pot-noodle", ANSILOVE_FONT_POT_NOODLE},
+    {"topaz", ANSILOVE_FONT_TOPAZ},
+    {"topaz+", ANSILOVE_FONT_TOPAZ_PLUS},
+    {"topaz500", ANSILOVE_FONT_TOPAZ500},
+    {"topaz500+", ANSILOVE_FONT_TOPAZ500_PLUS},
+};
+
+// The bytes of the input, read whole.
+struct held_bytes {
+    byte_buffer bytes;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+};
+
+// What the library is given: a headerless image of whole rows, or an
+// uncompressed XBin file whose every cell has been checked, and how to
+// draw it.
+struct drawing {
+    byte_buffer image;
+    std::size_t size = 0;
+    bool xbin = false;
+    std::uint64_t width = DEFAULT_WIDTH;
+    std::uint8_t font = ANSILOVE_FONT_CP437;
+    std::uint8_t letter_width = 8;  // 9 draws the ninth column of the line-drawing characters
+};
+
+std::string font_names() {
+    std::string names;
+    for (const font_choice& choice : FONTS) {
+        names += names.empty() ? "" : ", ";
+        names += choice.name;
+    }
+    return names;
+}
+
+// FILE with its extension, if any, made .png; standard input gives standard
+// output. Only the last part of the name has an extension, and a name that
+// starts with its only dot has none.
+std::string default_output(const std::string& input) {
+    if (input.empty() || input == STANDARD_STREAM) return STANDARD_STREAM;
+    std::size_t slash = input.find_last_of('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = input.find_last_of('.');
+    if (dot != std::string::npos && dot > base) return input.substr(0, dot) + ".png";
+    return input + ".png";
+}
+
+bool reserve(held_bytes& held, std::size_t capacity) {
+    if (capacity <= held.capacity) return true;
+    byte_buffer bigger = make_byte_buffer(capacity);
+    if (!bigger) return false;
+    if (held.size > 0) std::memcpy(bigger.get(), held.bytes.get(), held.size);
+    held.bytes = std::move(bigger);
+    held.capacity = capacity;
+    return true;
+}
+
+// Reads the input to its end. A regular file is read into a buffer of its
+// size, with a byte to spare to see its end; a pipe's buffer doubles as it
+// fills.
+int read_whole(input_file& input, held_bytes& held) {
+    std::size_t first = input.regular ? static_cast<std::size_t>(input.size) + 1 : FIRST_LOAD;
+    if (!reserve(held, first)) {
+        complain_about(input.name, "no memory to hold the input");
+        return STATUS_FAILED;
+    }
+    for (;;) {
+        if (held.size == held.capacity && !reserve(held, 2 * held.capacity)) {
+            complain_about(input.name, "no memory to hold the input, after " +
+                                           std::to_string(held.size) + " bytes");
+            return STATUS_FAILED;
+        }
+        std::int64_t got = platform::read_load(input.file, held.bytes.get() + held.size,
+                                               held.capacity - held.size);
+        if (got < 0) {
+            complain_about(input.name, "read failed: " + platform::error_text());
+            return STATUS_FAILED;
+        }
+        if (got == 0) return STATUS_OK;
+        held.size += static_cast<std::size_t>(got);
+    }
+}
+
+// Refuses a picture of `rows` rows of `cell_height` pixels that libpng
+// could not read back.
+int check_height(const std::string& name, std::uint64_t rows, unsigned cell_height) {
+    std::uint64_t most = MAX_PICTURE_HEIGHT / cell_height;
+    if (rows <= most) return STATUS_OK;
+    complain_about(name, std::to_string(rows) + " rows is more than a PNG picture holds: at most " +
+                             std::to_string(most) + " rows of " + std::to_string(cell_height) +
+                             " pixels");
+    return STATUS_FAILED;
+}
+
+// Fills the cells from `from` to `to` with blanks in `attribute`, as the
+// last row that is not full is filled out.
+void fill_blanks(unsigned char* cells, std::uint64_t from, std::uint64_t to,
+                 unsigned char attribute) {
+    for (std::uint64_t cell = from; cell < to; ++cell) {
+        cells[2 * cell] = BLANK;
+        cells[2 * cell + 1] = attribute;
+    }
+}
+
+// Without iCE colours bit 7 blinks, and a still picture shows the cell as
+// it is while lit: the background is bits 4 to 6 alone. The library draws
+// XBin cells with bit 7 always as a bright background, and headerless ones
+// with the background 8 (attribute 0x8n) as dark grey, so the bit is
+// cleared before either is drawn.
+void clear_blink(unsigned char* cells, std::uint64_t count) {
+    for (std::uint64_t cell = 0; cell < count; ++cell) {
+        cells[2 * cell + 1] = static_cast<unsigned char>(cells[2 * cell + 1] & ~BLINK_BIT);
+    }
+}
+
+// A headerless screen image: the cells before any SAUCE record, at the
+// width of -w, else of a BinaryText record, else 80, with the record's iCE
+// and letter-spacing flags; the last row filled out.
+int prepare_plain(const input_file& input, held_bytes& held, const formats::sauce_reading& tail,
+                  const png_options& options, drawing& out) {
+    bool found = tail.status == formats::sauce_status::found;
+    std::uint64_t size = found ? tail.data_size : held.size;
+    if (size == 0) {
+        complain_about(input.name, "has no cells to draw");
+        return STATUS_FAILED;
+    }
+    if (size % 2 != 0) {
+        complain_about(input.name,
+                       std::to_string(size) + " bytes is not a whole number of 2-byte cells");
+        return STATUS_FAILED;
+    }
+    bool ice = options.ice;
+    // Only a BinaryText record says how wide the rows are and how they are
+    // shown; another kind is still kept out of the cells.
+    if (found && tail.record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
+        const formats::sauce_record& record = tail.record;
+        if (record.file_type != 0) out.width = 2 * std::uint64_t{record.file_type};
+        ice = ice || formats::sauce_ice_colours(record.tflags);
+        if (formats::sauce_letter_spacing_bits(record.tflags) ==
+            static_cast<unsigned>(formats::sauce_letter_spacing::nine_pixels)) {
+            out.letter_width = 9;
+        }
+    }
+    if (options.width != 0) out.width = options.width;
+    if (out.width > MAX_PLAIN_WIDTH) {
+        complain("-w: a screen image is drawn at most " + std::to_string(MAX_PLAIN_WIDTH) +
+                 " cells a row");
+        return STATUS_USAGE;
+    }
+    std::uint64_t cells = size / 2;
+    std::uint64_t rows = (cells + out.width - 1) / out.width;
+    unsigned cell_height =
+        out.font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
+    if (int status = check_height(input.name, rows, cell_height)) return status;
+
+    std::uint64_t whole = rows * out.width;
+    if (!reserve(held, static_cast<std::size_t>(2 * whole))) {
+        complain_about(input.name, "no memory to draw " + std::to_string(rows) + " rows");
+        return STATUS_FAILED;
+    }
+    unsigned char* bytes = held.bytes.get();
+    fill_blanks(bytes, cells, whole, bytes[2 * cells - 1]);
+    if (!ice) clear_blink(bytes, whole);
+    out.image = std::move(held.bytes);
+    out.size = static_cast<std::size_t>(2 * whole);
+    held = held_bytes{};
+    return STATUS_OK;
+}
+
+// Decodes the cells of an XBin file without keeping them. Returns an empty
+// string when every cell is there, or what is wrong.
+std::string check_xbin_cells(const formats::xbin_header& header, const unsigned char* data,
+                             std::size_t size) {
+    byte_buffer scratch = make_byte_buffer(CHECK_SIZE);
+    if (!scratch) return "no memory to read the cells";
+    formats::xbin_decoder decoder(header);
+    while (!decoder.complete() && !decoder.failed()) {
+        formats::xbin_progress progress = decoder.decode(data, size, scratch.get(), CHECK_SIZE);
+        data += progress.consumed;
+        size -= progress.consumed;
+        if (progress.consumed == 0 && progress.produced == 0) break;
+    }
+    if (!decoder.finish()) return decoder.error();
+    return {};
+}
+
+// An XBin file becomes an uncompressed one with the same palette and font:
+// the library's own decoder never sees data that has not been checked. With
+// -w the cells are laid out at that width, the last row filled out. A file
+// without a font is drawn in the VGA font, 16 pixels a row, whatever height
+// its header gives.
+int prepare_xbin(const input_file& input, const held_bytes& held,
+                 const formats::sauce_reading& tail, const png_options& options, drawing& out) {
+    std::uint64_t xbin_size =
+        tail.status == formats::sauce_status::found ? tail.data_size : held.size;
+    formats::xbin_header header;
+    std::string error;
+    const unsigned char* data = held.bytes.get();
+    if (!formats::parse_xbin_header(data, held.size, xbin_size, header, error)) {
+        complain_about(input.name, error);
+        return STATUS_FAILED;
+    }
+    if (!options.font.empty()) {
+        complain("--font: an XBin file is drawn in its own font, or else the VGA font");
+        return STATUS_USAGE;
+    }
+    out.xbin = true;
+    out.width = options.width != 0 ? options.width : header.width;
+    std::uint64_t cells = header.cell_count();
+    std::uint64_t rows = (cells + out.width - 1) / out.width;
+    unsigned cell_height = header.has_font() ? header.font_height : VGA_CELL_HEIGHT;
+    if (int status = check_height(input.name, rows, cell_height)) return status;
+    if (rows > MAX_XBIN_ROWS) {
+        complain_about(input.name, "at " + std::to_string(out.width) + " cells a row it is " +
+                                       std::to_string(rows) + " rows, more than an XBin file's " +
+                                       std::to_string(MAX_XBIN_ROWS));
+        return STATUS_FAILED;
+    }
+    const unsigned char* cells_data = data + header.cells_offset;
+    std::size_t cells_size = static_cast<std::size_t>(xbin_size - header.cells_offset);
+    error = check_xbin_cells(header, cells_data, cells_size);
+    if (!error.empty()) {
+        complain_about(input.name, error);
+        return STATUS_FAILED;
+    }
+
+    std::uint64_t whole = rows * out.width;
+    std::uint64_t extras = header.palette_size + header.font_size;
+    out.size = static_cast<std::size_t>(formats::XBIN_HEADER_SIZE + extras + 2 * whole);
+    out.image = make_byte_buffer(out.size);
+    if (!out.image) {
+        complain_about(input.name, "no memory to draw " + std::to_string(rows) + " rows");
+        return STATUS_FAILED;
+    }
+    bool ice = options.ice || header.non_blink();
+    auto head = formats::xbin_header_bytes(static_cast<std::uint16_t>(out.width),
+                                           static_cast<std::uint16_t>(rows), ice, false);
+    head[9] = static_cast<unsigned char>(cell_height);
+    head[10] = static_cast<unsigned char>(
+        head[10] | (header.flags & (formats::XBIN_FLAG_PALETTE | formats::XBIN_FLAG_FONT |
+                                    formats::XBIN_FLAG_512_CHARACTERS)));
+    unsigned char* image = out.image.get();
+    std::memcpy(image, head.data(), head.size());
+    // The palette and the font lie together, right after the header.
+    std::memcpy(image + head.size(), data + formats::XBIN_HEADER_SIZE,
+                static_cast<std::size_t>(extras));
+    unsigned char* image_cells = image + head.size() + extras;
+    formats::xbin_decoder decoder(header);
+    decoder.decode(cells_data, cells_size, image_cells, static_cast<std::size_t>(2 * cells));
+    fill_blanks(image_cells, cells, whole, image_cells[2 * cells - 1]);
+    if (!ice) clear_blink(image_cells, whole);
+    return STATUS_OK;
+}
+
+// Draws the picture and writes it. Returns the exit status, having said
+// what failed.
+int draw(drawing& picture, const std::string& output_name, input_file& input) {
+    ansilove_ctx context{};
+    ansilove_options options{};
+    if (ansilove_init(&context, &options) != 0) {
+        complain_about(input.name, std::string("drawing failed: ") + ansilove_error(&context));
+        return STATUS_FAILED;
+    }
+    // With no mapping length the library leaves the buffer to its owner:
+    // ansilove_clean frees only the picture.
+    context.buffer = picture.image.get();
+    context.length = picture.size;
+    context.maplen = 0;
+    options.font = picture.font;
+    options.bits = picture.letter_width;
+    // Every cell with bit 7 that is to blink has lost it already.
+    options.icecolors = true;
+    if (!picture.xbin) options.columns = static_cast<std::int16_t>(picture.width);
+    int drawn = picture.xbin ? ansilove_xbin(&context, &options)
+                             : ansilove_binary(&context, &options);
+    if (drawn != 0 || context.png.buffer == nullptr || context.png.length <= 0) {
+        std::string why = drawn != 0 ? ansilove_error(&context) : "the library made no picture";
+        complain_about(input.name, "drawing failed: " + why);
+        ansilove_clean(&context);
+        return STATUS_FAILED;
+    }
+
+    output_file output;
+    int status = open_output(output_name, input, output);
+    if (status == STATUS_OK) {
+        byte_writer writer;
+        if (writer.start(output)) {
+            writer.put(context.png.buffer, static_cast<std::size_t>(context.png.length));
+            writer.flush();
+        }
+        status = finish_output(output, STATUS_OK);
+    }
+    ansilove_clean(&context);
+    return status;
+}
+
+}  // namespace
+
+int run_png(const png_options& options) {
+    drawing picture;
+    if (!options.font.empty()) {
+        const font_choice* choice =
+            std::find_if(std::begin(FONTS), std::end(FONTS), [&options](const font_choice& c) {
+                return options.font == c.name;
+            });
+        if (choice == std::end(FONTS)) {
+            complain("--font: no font '" + options.font + "'; the fonts are " + font_names());
+            return STATUS_USAGE;
+        }
+        picture.font = choice->font;
+    }
+    std::string output_name = options.output.empty() ? default_output(options.input)
+                                                     : options.output;
+    if (int status = check_output_kind(output_name, output_kind::bytes)) return status;
+
+    input_file input;
+    if (int status = open_input(options.input, input)) return status;
+    held_bytes held;
+    int status = read_whole(input, held);
+    if (status == STATUS_OK) {
+        std::size_t tail_size = std::min(held.size, formats::SAUCE_MAX_TAIL);
+        formats::sauce_reading tail =
+            formats::read_sauce(held.bytes.get() + held.size - tail_size, tail_size, held.size);
+        if (tail.status == formats::sauce_status::corrupt) {
+            complain_about(input.name, tail.error);
+            status = STATUS_FAILED;
+        } else if (formats::is_xbin(held.bytes.get(), held.size)) {
+            status = prepare_xbin(input, held, tail, options, picture);
+        } else {
+            status = prepare_plain(input, held, tail, options, picture);
+        }
+    }
+    if (status == STATUS_OK) status = draw(picture, output_name, input);
+    platform::close_file(input.file);
+    return status;
 }
 
 }  // namespace txtcel::scrtool

@@ -1,6 +1,10 @@
 #include "scrtool/screen_source.h"
 
+#include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "scrtool/scrtool.h"
 
@@ -8,60 +12,253 @@ namespace txtcel::scrtool {
 namespace {
 
 constexpr std::size_t LOAD_SIZE = std::size_t{256} * 1024;
+// What a pipe holds back: the most a record can take at the end of a file.
+constexpr std::size_t HOLD = formats::SAUCE_MAX_TAIL;
 
-int refuse_size(screen_source& source, std::uint64_t size) {
-    complain_about(source.input->name,
-                   std::to_string(size) + " bytes is not a whole number of 2-byte cells");
+int fail(screen_source& source, const std::string& text) {
+    complain_about(source.input->name, text);
     source.status = STATUS_FAILED;
     source.at_end = true;
     return STATUS_FAILED;
 }
 
+int refuse_size(screen_source& source, std::uint64_t size) {
+    return fail(source, std::to_string(size) + " bytes is not a whole number of 2-byte cells");
+}
+
+// Reads up to `size` bytes after the bytes held. Returns the bytes read, or
+// -1 after saying that the read failed.
+std::int64_t read_more(screen_source& source, std::size_t size) {
+    std::int64_t got =
+        platform::read_load(source.input->file, source.buffer.get() + source.held, size);
+    if (got < 0) {
+        fail(source, "read failed: " + platform::error_text());
+        return -1;
+    }
+    source.held += static_cast<std::size_t>(got);
+    source.read_so_far += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+// Reads until `size` bytes are held or the input ends. Returns false after
+// a failed read.
+bool read_at_least(screen_source& source, std::size_t size) {
+    while (source.held < size) {
+        std::int64_t got = read_more(source, source.capacity - source.held);
+        if (got < 0) return false;
+        if (got == 0) break;
+    }
+    return true;
+}
+
+// Takes the bytes delivered last time out of the buffer.
+void drop_delivered(screen_source& source) {
+    if (source.delivered == 0) return;
+    std::memmove(source.buffer.get(), source.buffer.get() + source.delivered, source.held);
+    source.delivered = 0;
+}
+
+// Delivers the first `size` bytes held, a whole number of cells.
+bool deliver(screen_source& source, std::size_t size, const unsigned char*& cells,
+             std::size_t& count) {
+    source.delivered = size;
+    source.held -= size;
+    cells = source.buffer.get();
+    count = size / 2;
+    return true;
+}
+
+// Starts an XBin file whose first bytes are held (a pipe) or at its start
+// (a regular file, read here).
+int start_xbin(screen_source& source, std::uint64_t width) {
+    input_file& input = *source.input;
+    std::uint64_t xbin_size = std::numeric_limits<std::uint64_t>::max();
+    if (input.regular) {
+        xbin_size = source.record.status == formats::sauce_status::found ? source.record.data_size
+                                                                         : input.size;
+        if (!platform::seek_to(input.file, 0)) {
+            return fail(source, "cannot seek: " + platform::error_text());
+        }
+    }
+    formats::xbin_header header;
+    std::string error;
+    if (!read_at_least(source, formats::XBIN_HEADER_SIZE)) return STATUS_FAILED;
+    if (!formats::parse_xbin_header(source.buffer.get(), source.held, xbin_size, header, error)) {
+        return fail(source, error);
+    }
+    // The palette and the font come before the cells; the largest font is
+    // 32 x 512 bytes, which the buffer holds.
+    if (!read_at_least(source, static_cast<std::size_t>(header.cells_offset))) {
+        return STATUS_FAILED;
+    }
+    if (source.held < header.cells_offset) {
+        return fail(source, "the XBin file ends before its cells");
+    }
+    if (header.has_palette()) {
+        std::array<rgb, 16> palette;
+        const unsigned char* p = source.buffer.get() + header.palette_offset;
+        // Six bits a channel, spread over eight.
+        for (rgb& colour : palette) {
+            colour = {(p[0] & 63) * 255 / 63, (p[1] & 63) * 255 / 63, (p[2] & 63) * 255 / 63};
+            p += 3;
+        }
+        source.palette = palette;
+    }
+    source.delivered = static_cast<std::size_t>(header.cells_offset);
+    source.held -= source.delivered;
+    drop_delivered(source);
+    source.xbin.emplace(header);
+    source.width = width != 0 ? width : header.width;
+    source.ice = header.non_blink();
+    source.cells = make_byte_buffer(LOAD_SIZE);
+    if (!source.cells) return fail(source, "no memory for the cells");
+    return STATUS_OK;
+}
+
+bool next_xbin_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
+    formats::xbin_decoder& decoder = *source.xbin;
+    while (!decoder.complete()) {
+        if (source.held == 0) {
+            std::int64_t got = read_more(source, source.capacity);
+            if (got < 0) return false;
+            if (got == 0) {
+                if (!decoder.finish()) fail(source, decoder.error());
+                source.at_end = true;
+                return false;
+            }
+        }
+        formats::xbin_progress progress =
+            decoder.decode(source.buffer.get(), source.held, source.cells.get(), LOAD_SIZE);
+        source.delivered = progress.consumed;
+        source.held -= progress.consumed;
+        drop_delivered(source);
+        if (decoder.failed()) {
+            fail(source, decoder.error());
+            return false;
+        }
+        if (progress.produced > 0) {
+            cells = source.cells.get();
+            count = progress.produced / 2;
+            return true;
+        }
+    }
+    // Whatever follows the last cell (a record) is not shown.
+    source.at_end = true;
+    return false;
+}
+
+// A pipe's last bytes may be a record: they are held back until its end.
+bool next_pipe_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
+    for (;;) {
+        std::int64_t got = read_more(source, source.capacity - source.held);
+        if (got < 0) return false;
+        if (got == 0) {
+            source.at_end = true;
+            std::uint64_t before_held = source.read_so_far - source.held;
+            formats::sauce_reading tail =
+                formats::read_sauce(source.buffer.get(), source.held, source.read_so_far);
+            if (tail.status == formats::sauce_status::corrupt) {
+                fail(source, tail.error);
+                return false;
+            }
+            std::uint64_t data =
+                tail.status == formats::sauce_status::found ? tail.data_size : source.read_so_far;
+            if (data % 2 != 0) {
+                refuse_size(source, data);
+                return false;
+            }
+            std::size_t rest = static_cast<std::size_t>(data - before_held);
+            if (rest == 0) return false;
+            return deliver(source, rest, cells, count);
+        }
+        if (source.held > HOLD + 1) {
+            return deliver(source, (source.held - HOLD) & ~std::size_t{1}, cells, count);
+        }
+    }
+}
+
+bool next_file_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
+    for (;;) {
+        std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(source.capacity - source.held, source.cells_left));
+        std::int64_t got = want == 0 ? 0 : read_more(source, want);
+        if (got < 0) return false;
+        source.cells_left -= static_cast<std::uint64_t>(got);
+        if (got == 0) {
+            // The file ended early: it changed while it was read.
+            source.at_end = true;
+            if (source.held % 2 != 0) refuse_size(source, source.read_so_far);
+            if (source.held < 2) return false;
+            return deliver(source, source.held & ~std::size_t{1}, cells, count);
+        }
+        if (source.held >= 2) return deliver(source, source.held & ~std::size_t{1}, cells, count);
+    }
+}
+
 }  // namespace
+
+int read_record(input_file& input, formats::sauce_reading& reading) {
+    std::size_t tail =
+        static_cast<std::size_t>(std::min<std::uint64_t>(input.size, formats::SAUCE_MAX_TAIL));
+    std::vector<unsigned char> bytes(tail);
+    std::int64_t got = platform::read_at(input.file, input.size - tail, bytes.data(), tail);
+    if (got < 0) {
+        complain_about(input.name, "read failed: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    reading = formats::read_sauce(bytes.data(), static_cast<std::size_t>(got), input.size);
+    if (reading.status == formats::sauce_status::corrupt) {
+        complain_about(input.name, reading.error);
+        return STATUS_FAILED;
+    }
+    return STATUS_OK;
+}
 
 int start_screen_source(input_file& input, std::uint64_t width, screen_source& source) {
     source = screen_source{};
     source.input = &input;
-    if (width != 0) source.width = width;
-    source.buffer = make_byte_buffer(LOAD_SIZE);
-    if (!source.buffer) {
-        complain_about(input.name, "no memory for the input buffer");
-        return source.status = STATUS_FAILED;
+    source.capacity = HOLD + LOAD_SIZE;
+    source.buffer = make_byte_buffer(source.capacity);
+    if (!source.buffer) return fail(source, "no memory for the input buffer");
+
+    bool xbin = false;
+    if (input.regular) {
+        if (read_record(input, source.record) != STATUS_OK) {
+            source.status = STATUS_FAILED;
+            return STATUS_FAILED;
+        }
+        unsigned char id[formats::XBIN_ID_SIZE];
+        std::int64_t got = platform::read_at(input.file, 0, id, sizeof id);
+        xbin = got == sizeof id && formats::is_xbin(id, sizeof id);
+    } else {
+        if (!read_at_least(source, formats::XBIN_ID_SIZE)) return STATUS_FAILED;
+        xbin = formats::is_xbin(source.buffer.get(), source.held);
     }
-    if (input.regular && input.size % 2 != 0) return refuse_size(source, input.size);
+    if (xbin) return start_xbin(source, width);
+
+    const formats::sauce_record& record = source.record.record;
+    if (source.record.status == formats::sauce_status::found &&
+        record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
+        if (record.file_type != 0) source.width = 2 * std::uint64_t{record.file_type};
+        source.ice = formats::sauce_ice_colours(record.tflags);
+    }
+    if (width != 0) source.width = width;
+    if (input.regular) {
+        std::uint64_t data = source.record.status == formats::sauce_status::found
+                                 ? source.record.data_size
+                                 : input.size;
+        if (data % 2 != 0) return refuse_size(source, data);
+        source.cells_left = data;
+    }
     return STATUS_OK;
 }
 
 bool next_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
-    while (!source.at_end) {
-        std::size_t kept = 0;
-        if (source.has_odd_byte) {
-            source.buffer[0] = source.odd_byte;
-            kept = 1;
-        }
-        std::int64_t got =
-            platform::read_load(source.input->file, source.buffer.get() + kept, LOAD_SIZE - kept);
-        if (got < 0) {
-            complain_about(source.input->name, "read failed: " + platform::error_text());
-            source.status = STATUS_FAILED;
-            source.at_end = true;
-            return false;
-        }
-        source.read_so_far += static_cast<std::uint64_t>(got);
-        if (got == 0) {
-            source.at_end = true;
-            if (source.has_odd_byte) refuse_size(source, source.read_so_far);
-            return false;
-        }
-        std::size_t have = kept + static_cast<std::size_t>(got);
-        source.has_odd_byte = have % 2 != 0;
-        if (source.has_odd_byte) source.odd_byte = source.buffer[have - 1];
-        if (have < 2) continue;
-        cells = source.buffer.get();
-        count = have / 2;
-        return true;
-    }
-    return false;
+    if (source.at_end) return false;
+    drop_delivered(source);
+    if (source.xbin) return next_xbin_cells(source, cells, count);
+    if (source.input->regular) return next_file_cells(source, cells, count);
+    return next_pipe_cells(source, cells, count);
 }
 
 }  // namespace txtcel::scrtool

@@ -1,11 +1,17 @@
-// Reading a screen image for show and text: whole cells, streamed, with the
-// width rows are shown at.
+// Reading a screen image for show, text and xbin --extract: whole cells,
+// streamed, with the width its rows are shown at. A SAUCE record is
+// honoured and never shown as cells, and an XBin file (found by its header)
+// is decoded, compressed or not.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "conversion/byte_buffer.h"
+#include "formats/sauce.h"
+#include "formats/xbin.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {
@@ -13,24 +19,47 @@ namespace txtcel::scrtool {
 constexpr std::uint64_t DEFAULT_WIDTH = 80;
 constexpr std::uint64_t MAX_WIDTH = 65535;
 
+struct rgb {
+    int red, green, blue;
+};
+
 struct screen_source {
     input_file* input = nullptr;
     std::uint64_t width = DEFAULT_WIDTH;
+    bool ice = false;                            // the file asks for bright backgrounds
+    std::optional<std::array<rgb, 16>> palette;  // an XBin file's own colours
+    // The record found on a regular file before reading; a pipe's is found
+    // only at its end, and then only keeps it out of the cells.
+    formats::sauce_reading record;
+
     byte_buffer buffer;
-    // The first byte of a cell cut by the end of the last read; it starts
-    // the next.
-    bool has_odd_byte = false;
-    unsigned char odd_byte = 0;
-    std::uint64_t read_so_far = 0;  // bytes read
+    std::size_t capacity = 0;
+    // Bytes at the buffer's start that the last call delivered, to be
+    // dropped by the next, and bytes after them still held back (a pipe's
+    // possible record, a cell cut by a read).
+    std::size_t delivered = 0;
+    std::size_t held = 0;
+    std::uint64_t read_so_far = 0;  // bytes read from the input
+    // A regular file: the bytes of cells still to read, which stop before
+    // its record.
+    std::uint64_t cells_left = 0;
+    std::optional<formats::xbin_decoder> xbin;
+    byte_buffer cells;  // an XBin file's decoded cells
     bool at_end = false;
     int status = 0;  // STATUS_FAILED once something failed, having said what
 };
 
 // --- Interface ---
 
+// Reads what a regular file carries at its end. Returns STATUS_OK with
+// `reading` set (sauce_status::none when there is no record), or
+// STATUS_FAILED after saying why: a failed read or a corrupt record.
+int read_record(input_file& input, formats::sauce_reading& reading);
+
 // Starts reading the screen image in `input`, at `width` cells a row (0:
-// the default). A regular file whose size is not a whole number of cells is
-// refused at once. Returns STATUS_OK, or STATUS_FAILED after saying why.
+// the record's or the XBin file's width, else the default). A size that is
+// not a whole number of cells is refused, for a regular file at once.
+// Returns STATUS_OK, or STATUS_FAILED after saying why.
 int start_screen_source(input_file& input, std::uint64_t width, screen_source& source);
 
 // Sets `cells` and `count` to the next whole cells (count > 0). Returns

@@ -96,6 +96,49 @@ int run_scrtool(int argument_count, const char* const* arguments) {
                "Encoding of the text written (default utf-8)");
     text_command->add_flag("--crlf", text.crlf, "End lines with CR LF, not LF");
 
+    sauce_options sauce;
+    CLI::App* sauce_command =
+        app.add_subcommand("sauce", "The SAUCE record at the end of a file: its width and credits");
+    sauce_command->require_subcommand(1);
+    CLI::App* sauce_show = sauce_command->add_subcommand("show", "Print the record's fields");
+    CLI::App* sauce_add = sauce_command->add_subcommand("add", "Add a record, in place or to -o");
+    CLI::App* sauce_strip =
+        sauce_command->add_subcommand("strip", "Remove the record, leaving the data as it was");
+    for (CLI::App* command : {sauce_show, sauce_add, sauce_strip}) {
+        command->add_option("FILE", sauce.input, "Input file; - for standard input")
+            ->type_name("")
+            ->required();
+        command
+            ->add_option("-o,--output", sauce.output,
+                         command == sauce_show
+                             ? "Output file; - or none for standard output"
+                             : "Output file; none to rewrite FILE in place, - for standard output")
+            ->type_name("OUT");
+    }
+    sauce_show->add_flag("--json", sauce.json, "Print one JSON object");
+    sauce_add->add_option("--title", sauce.title, "Title, at most 35 characters");
+    sauce_add->add_option("--author", sauce.author, "Author, at most 20 characters");
+    sauce_add->add_option("--group", sauce.group, "Group, at most 20 characters");
+    sauce_add->add_option("--date", sauce.date, "Date as CCYYMMDD (default today)");
+    sauce_add
+        ->add_option("--comment", sauce.comments,
+                     "A comment line of at most 64 characters; repeat for more, up to 255")
+        ->type_name("LINE");
+    sauce_add->add_flag("--ice", sauce.ice, "Bright backgrounds instead of blink");
+    sauce_add->add_option("--font", sauce.font, "Font name (default IBM VGA)")->type_name("NAME");
+    sauce_add->add_option("--width", sauce.width, "Cells a row, even, at most 510 (default 80)")
+        ->type_name("WIDTH");
+    sauce_add->add_flag("--replace", sauce.replace, "Replace a record the file has already");
+
+    xbin_options xbin;
+    CLI::App* xbin_command = app.add_subcommand(
+        "xbin", "A screen image into an XBin file, which readers draw at its own width");
+    add_input_and_output(*xbin_command, xbin.input, xbin.output);
+    add_width(*xbin_command, xbin.width);
+    xbin_command->add_flag("--ice", xbin.ice, "Bright backgrounds instead of blink");
+    xbin_command->add_flag("--compress", xbin.compress, "Use the format's run-length coding");
+    xbin_command->add_flag("--extract", xbin.extract, "Turn an XBin file back into a screen image");
+
     png_options png;
     CLI::App* png_command = app.add_subcommand(
         "png", PNG_AVAILABLE
@@ -124,6 +167,10 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     if (make_command->parsed()) return run_make(make);
     if (show_command->parsed()) return run_show(show);
     if (png_command->parsed()) return run_png(png);
+    if (sauce_show->parsed()) return run_sauce_show(sauce);
+    if (sauce_add->parsed()) return run_sauce_add(sauce);
+    if (sauce_strip->parsed()) return run_sauce_strip(sauce);
+    if (xbin_command->parsed()) return run_xbin(xbin);
     return run_text(text);
 }
 

@@ -1,5 +1,6 @@
 // scrtool show: a screen image in a terminal, each cell its glyph in UTF-8,
 // coloured with SGR sequences.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,16 +19,24 @@ namespace {
 // counts blue, green, cyan, red, the terminal red, green, yellow, blue.
 constexpr int TERMINAL_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-struct rgb {
-    int red, green, blue;
-};
-
 // The VGA colours in DOS order: 0 or 170 a channel, brown's green halved,
 // and each bright colour 85 more in every channel.
-constexpr rgb VGA_COLOURS[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                                 {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                                 {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                                 {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+constexpr std::array<rgb, 16> VGA_COLOURS = {{{0, 0, 0},
+                                              {0, 0, 170},
+                                              {0, 170, 0},
+                                              {0, 170, 170},
+                                              {170, 0, 0},
+                                              {170, 0, 170},
+                                              {170, 85, 0},
+                                              {170, 170, 170},
+                                              {85, 85, 85},
+                                              {85, 85, 255},
+                                              {85, 255, 85},
+                                              {85, 255, 255},
+                                              {255, 85, 85},
+                                              {255, 85, 255},
+                                              {255, 255, 85},
+                                              {255, 255, 255}}};
 
 const char RESET[] = "\x1b[0m";
 
@@ -49,18 +58,25 @@ void append_rgb(std::string& out, const char* lead, const rgb& colour) {
     append_number(out, colour.blue);
 }
 
+// How the cells are coloured: bright backgrounds or blink, and the colours
+// of 24-bit sequences, or none for the terminal's own sixteen.
+struct colouring {
+    bool ice = false;
+    const std::array<rgb, 16>* truecolor = nullptr;
+};
+
 // The SGR sequence that sets everything an attribute shows, from a reset.
-std::string sgr_of(unsigned char attribute, const show_options& options) {
+std::string sgr_of(unsigned char attribute, const colouring& how) {
     int foreground = attribute & 0x0F;
     int background = attribute >> 4 & 0x07;
     bool high_bit = (attribute & 0x80) != 0;
     // Bit 7 is blink, or with iCE colours the fourth bit of the background.
-    if (options.ice && high_bit) background += 8;
-    bool blink = !options.ice && high_bit;
+    if (how.ice && high_bit) background += 8;
+    bool blink = !how.ice && high_bit;
     std::string sgr = "\x1b[0";
-    if (options.truecolor) {
-        append_rgb(sgr, ";38;2;", VGA_COLOURS[foreground]);
-        append_rgb(sgr, ";48;2;", VGA_COLOURS[background]);
+    if (how.truecolor != nullptr) {
+        append_rgb(sgr, ";38;2;", (*how.truecolor)[foreground]);
+        append_rgb(sgr, ";48;2;", (*how.truecolor)[background]);
     } else {
         sgr += ';';
         append_number(sgr, (foreground < 8 ? 30 : 90) + TERMINAL_COLOUR[foreground & 7]);
@@ -89,10 +105,15 @@ int run_show(const show_options& options) {
     if (!out.start(output)) return finish_output(output, STATUS_FAILED);
 
     const bool colour = use_colour(options.colour);
+    // The file's iCE flag is honoured as the option is; an XBin palette
+    // gives the 24-bit colours.
+    colouring how;
+    how.ice = options.ice || source.ice;
+    if (options.truecolor) how.truecolor = source.palette ? &*source.palette : &VGA_COLOURS;
     // The sequences of all 256 attributes, made once.
     std::string sequences[256];
     if (colour) {
-        for (int a = 0; a < 256; ++a) sequences[a] = sgr_of(static_cast<unsigned char>(a), options);
+        for (int a = 0; a < 256; ++a) sequences[a] = sgr_of(static_cast<unsigned char>(a), how);
     }
     std::uint64_t column = 0;
     int shown_attribute = -1;  // none since the last reset

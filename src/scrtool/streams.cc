@@ -1,5 +1,7 @@
 #include "scrtool/streams.h"
 
+#include <algorithm>
+
 #include "scrtool/scrtool.h"
 
 namespace txtcel::scrtool {
@@ -49,6 +51,63 @@ int open_input(const std::string& name, input_file& input) {
         input.size = input.regular ? static_cast<std::uint64_t>(length) : 0;
     }
     return STATUS_OK;
+}
+
+int spool_input(input_file& input) {
+    if (input.regular) return STATUS_OK;
+    platform::file spool;
+    if (!platform::create_spool(spool)) {
+        complain_about(input.name, "cannot make a spool file: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    byte_buffer buffer = make_byte_buffer(byte_writer::CAPACITY);
+    if (!buffer) {
+        complain_about(input.name, "no memory for the input buffer");
+        platform::close_file(spool);
+        return STATUS_FAILED;
+    }
+    std::uint64_t size = 0;
+    for (;;) {
+        std::int64_t got = platform::read_load(input.file, buffer.get(), byte_writer::CAPACITY);
+        if (got < 0) {
+            complain_about(input.name, "read failed: " + platform::error_text());
+            platform::close_file(spool);
+            return STATUS_FAILED;
+        }
+        if (got == 0) break;
+        if (!platform::write_all(spool, buffer.get(), static_cast<std::size_t>(got))) {
+            complain_about(input.name, "cannot write its spool file: " + platform::error_text());
+            platform::close_file(spool);
+            return STATUS_FAILED;
+        }
+        size += static_cast<std::uint64_t>(got);
+    }
+    if (input.name != STANDARD_STREAM) platform::close_file(input.file);
+    input.file = spool;
+    input.regular = true;
+    input.size = size;
+    return STATUS_OK;
+}
+
+int copy_input(input_file& input, std::uint64_t offset, std::uint64_t size, byte_writer& out) {
+    while (size > 0 && !out.failed()) {
+        std::size_t part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, byte_writer::CAPACITY));
+        unsigned char* room = out.room(part);
+        std::int64_t got = platform::read_at(input.file, offset, room, part);
+        if (got < 0) {
+            complain_about(input.name, "read failed: " + platform::error_text());
+            return STATUS_FAILED;
+        }
+        if (got == 0) {
+            complain_about(input.name, "the file became shorter while it was read");
+            return STATUS_FAILED;
+        }
+        out.advance(static_cast<std::size_t>(got));
+        offset += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::uint64_t>(got);
+    }
+    return out.failed() ? STATUS_FAILED : STATUS_OK;
 }
 
 int check_output_kind(const std::string& name, output_kind kind) {

@@ -48,6 +48,17 @@ void complain_about(std::string_view name, std::string_view text);
 // STATUS_FAILED after saying why.
 int open_input(const std::string& name, input_file& input);
 
+// Makes a pipe's input a regular file, by copying it to a spool file that is
+// removed when it is closed, for a subcommand that must know the input's
+// size or read its end first. A regular file is left as it is. Returns
+// STATUS_OK, or STATUS_FAILED after saying why.
+int spool_input(input_file& input);
+
+// Copies `size` bytes of a regular input from `offset` to the writer.
+// Returns STATUS_OK, or STATUS_FAILED after saying why.
+class byte_writer;
+int copy_input(input_file& input, std::uint64_t offset, std::uint64_t size, byte_writer& out);
+
 // Whether the output named `name` ("-" or empty for standard output) may take
 // `kind`: bytes never go to a terminal. Says why not, pointing to -o and to
 // scrtool show, and returns STATUS_USAGE; else STATUS_OK. Called before

@@ -1,0 +1,297 @@
+// scrtool sauce show, add and strip: the SAUCE record that carries a screen
+// image's width and credits at the end of its file.
+#include "formats/sauce.h"
+
+#include <string>
+#include <vector>
+
+#include "formats/xbin.h"
+#include "glyphs/glyphs.h"
+#include "scrtool/commands.h"
+#include "scrtool/screen_source.h"
+#include "scrtool/scrtool.h"
+#include "scrtool/streams.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+using formats::sauce_reading;
+using formats::sauce_record;
+using formats::sauce_status;
+
+// Text from the command line, in UTF-8, as code page 437 bytes. Returns
+// false with `bad` set to the first character that has no glyph (or to
+// U+FFFD for invalid UTF-8).
+bool to_cp437(const std::string& utf8, std::string& out, char32_t& bad) {
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size();) {
+        auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t code_point = size == 1   ? lead
+                              : size == 2 ? lead & 0x1F
+                              : size == 3 ? lead & 0x0F
+                                          : lead & 0x07;
+        bool valid = (size == 1 || lead >= 0xC2) && lead <= 0xF4 && i + size <= utf8.size();
+        for (std::size_t k = 1; valid && k < size; ++k) {
+            auto next = static_cast<unsigned char>(utf8[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code_point = code_point << 6 | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        valid = valid && !(size == 3 && code_point < 0x800) &&
+                !(size == 4 && code_point < 0x10000) &&
+                !(code_point >= 0xD800 && code_point <= 0xDFFF) && code_point <= 0x10FFFF;
+        int byte = valid ? glyphs::cp437_byte(code_point) : -1;
+        if (byte < 0) {
+            bad = valid ? code_point : 0xFFFD;
+            return false;
+        }
+        out += static_cast<char>(byte);
+        i += size;
+    }
+    return true;
+}
+
+// Code page 437 bytes of a field as UTF-8, each byte its glyph.
+std::string to_utf8(const std::string& cp437) {
+    std::string out;
+    for (char c : cp437) {
+        const glyphs::utf8_glyph& glyph = glyphs::utf8_glyph_of(static_cast<unsigned char>(c));
+        out.append(glyph.bytes, glyph.size);
+    }
+    return out;
+}
+
+std::string hex_code_point(char32_t code_point) {
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string hex;
+    for (char32_t rest = code_point; rest != 0 || hex.size() < 4; rest >>= 4) {
+        hex.insert(hex.begin(), DIGITS[rest & 15]);
+    }
+    return "U+" + hex;
+}
+
+const char* data_type_name(unsigned type) {
+    static const char* const NAMES[] = {"None",       "Character", "Bitmap",  "Vector",    "Audio",
+                                        "BinaryText", "XBin",      "Archive", "Executable"};
+    return type < sizeof NAMES / sizeof NAMES[0] ? NAMES[type] : "unknown";
+}
+
+// The width the record gives, or 0 when it gives none.
+std::uint64_t record_width(const sauce_record& record) {
+    if (record.data_type == formats::SAUCE_DATA_BINARY_TEXT)
+        return 2 * std::uint64_t{record.file_type};
+    if (record.data_type == formats::SAUCE_DATA_XBIN) return record.tinfo1;
+    return 0;
+}
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The record's fields, one "name: value" a line, or as one JSON object.
+std::string describe(const sauce_reading& reading, bool json) {
+    const sauce_record& r = reading.record;
+    struct field {
+        const char* name;
+        const char* key;
+        std::string value;
+        bool text;
+    };
+    std::uint64_t width = record_width(r);
+    std::vector<field> fields = {
+        {"title", "title", to_utf8(r.title), true},
+        {"author", "author", to_utf8(r.author), true},
+        {"group", "group", to_utf8(r.group), true},
+        {"date", "date", to_utf8(r.date), true},
+        {"file size", "file_size", std::to_string(r.file_size), false},
+        {"data size", "data_size", std::to_string(reading.data_size), false},
+        {"data type", "data_type", std::to_string(r.data_type), false},
+        {"data type name", "data_type_name", data_type_name(r.data_type), true},
+        {"file type", "file_type", std::to_string(r.file_type), false},
+        {"width", "width", std::to_string(width), false},
+        {"tinfo1", "tinfo1", std::to_string(r.tinfo1), false},
+        {"tinfo2", "tinfo2", std::to_string(r.tinfo2), false},
+        {"tinfo3", "tinfo3", std::to_string(r.tinfo3), false},
+        {"tinfo4", "tinfo4", std::to_string(r.tinfo4), false},
+        {"tflags", "tflags", std::to_string(r.tflags), false},
+        {"ice colours", "ice_colours", formats::sauce_ice_colours(r.tflags) ? "true" : "false",
+         false},
+        {"letter spacing", "letter_spacing",
+         std::to_string(formats::sauce_letter_spacing_bits(r.tflags)), false},
+        {"aspect ratio", "aspect_ratio", std::to_string(formats::sauce_aspect_ratio_bits(r.tflags)),
+         false},
+        {"font", "font", to_utf8(r.font_name), true},
+    };
+    std::string out;
+    if (!json) {
+        for (const field& f : fields) out += std::string(f.name) + ": " + f.value + "\n";
+        out += "comments: " + std::to_string(r.comments.size()) + "\n";
+        for (const std::string& line : r.comments) out += "comment: " + to_utf8(line) + "\n";
+        return out;
+    }
+    out = "{";
+    for (const field& f : fields) {
+        out += json_string(f.key) + ": " + (f.text ? json_string(f.value) : f.value) + ", ";
+    }
+    out += "\"comments\": [";
+    for (std::size_t i = 0; i < r.comments.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + json_string(to_utf8(r.comments[i]));
+    }
+    return out + "]}\n";
+}
+
+// Opens the input and reads its record; a pipe is spooled first.
+int open_with_record(const sauce_options& options, input_file& input, sauce_reading& reading) {
+    if (int status = open_input(options.input, input)) return status;
+    if (int status = spool_input(input)) return status;
+    return read_record(input, reading);
+}
+
+// Opens the output of add and strip: the input itself in place, unless -o
+// names another file (or "-" is the input: then standard output).
+int open_rewrite(const sauce_options& options, const input_file& input, output_file& output) {
+    bool in_place = options.output.empty() && input.name != STANDARD_STREAM;
+    if (in_place) return open_output(input.name, input_file{}, output);
+    return open_output(options.output, input, output);
+}
+
+std::string output_name_of(const sauce_options& options, const input_file& input) {
+    return options.output.empty() && input.name != STANDARD_STREAM ? input.name : options.output;
+}
+
+// Writes the data of `input` (its first `data_size` bytes) and `tail`.
+int rewrite(const sauce_options& options, input_file& input, std::uint64_t data_size,
+            const std::vector<unsigned char>& tail) {
+    if (int status = check_output_kind(output_name_of(options, input), output_kind::bytes)) {
+        return status;
+    }
+    output_file output;
+    if (int status = open_rewrite(options, input, output)) return status;
+    byte_writer out;
+    if (!out.start(output)) return finish_output(output, STATUS_FAILED);
+    int status = copy_input(input, 0, data_size, out);
+    if (status == STATUS_OK) out.put(tail.data(), tail.size());
+    out.flush();
+    if (out.failed()) status = STATUS_FAILED;
+    return finish_output(output, status);
+}
+
+// Takes a text option into a record field, or says why it cannot be.
+bool take_text(const char* option, const std::string& value, std::string& field) {
+    char32_t bad = 0;
+    if (to_cp437(value, field, bad)) return true;
+    complain(std::string(option) + ": " +
+             (bad == 0xFFFD ? std::string("invalid UTF-8")
+                            : hex_code_point(bad) + " has no code page 437 glyph"));
+    return false;
+}
+
+}  // namespace
+
+int run_sauce_show(const sauce_options& options) {
+    input_file input;
+    sauce_reading reading;
+    if (int status = open_with_record(options, input, reading)) return status;
+    if (reading.status != sauce_status::found) {
+        complain_about(input.name, "has no SAUCE record");
+        return STATUS_FAILED;
+    }
+    if (!reading.file_size_matches) {
+        complain_about(input.name, "warning: the record's FileSize is " +
+                                       std::to_string(reading.record.file_size) +
+                                       " bytes, but the data is " +
+                                       std::to_string(reading.data_size));
+    }
+    if (reading.comment_id_missing) {
+        complain_about(input.name,
+                       "warning: the record counts comment lines, but no COMNT "
+                       "block is there");
+    }
+    output_file output;
+    if (int status = open_output(options.output, input, output)) return status;
+    byte_writer out;
+    if (!out.start(output)) return finish_output(output, STATUS_FAILED);
+    out.put(describe(reading, options.json));
+    out.flush();
+    return finish_output(output, out.failed() ? STATUS_FAILED : STATUS_OK);
+}
+
+int run_sauce_add(const sauce_options& options) {
+    // Every field is settled before anything is read.
+    sauce_record record;
+    bool fields_taken = take_text("--title", options.title, record.title) &&
+                        take_text("--author", options.author, record.author) &&
+                        take_text("--group", options.group, record.group) &&
+                        take_text("--font", options.font, record.font_name);
+    for (const std::string& line : options.comments) {
+        std::string taken;
+        fields_taken = fields_taken && take_text("--comment", line, taken);
+        record.comments.push_back(taken);
+    }
+    if (!fields_taken) return STATUS_USAGE;
+    record.date = options.date.empty() ? formats::today_sauce_date() : options.date;
+    if (!formats::valid_sauce_date(record.date)) {
+        complain("--date: '" + options.date + "' is not a real date as CCYYMMDD");
+        return STATUS_USAGE;
+    }
+    record.tflags = formats::with_sauce_ice_colours(record.tflags, options.ice);
+    std::string error;
+    if (!formats::set_binary_text_width(record, options.width, error)) {
+        complain("--width: " + error);
+        return STATUS_USAGE;
+    }
+    std::vector<unsigned char> tail;
+    if (!formats::write_sauce(record, tail, error)) {
+        complain(error);
+        return STATUS_USAGE;
+    }
+
+    input_file input;
+    sauce_reading reading;
+    if (int status = open_with_record(options, input, reading)) return status;
+    if (reading.status == sauce_status::found && !options.replace) {
+        complain_about(input.name, "has a SAUCE record already; give --replace to replace it");
+        return STATUS_FAILED;
+    }
+    std::uint64_t data_size =
+        reading.status == sauce_status::found ? reading.data_size : input.size;
+    // An XBin file says its own size; a screen image is whole cells.
+    unsigned char header[formats::XBIN_HEADER_SIZE];
+    std::int64_t got = platform::read_at(input.file, 0, header, sizeof header);
+    formats::xbin_header xbin;
+    if (got == sizeof header && formats::is_xbin(header, sizeof header)) {
+        if (!formats::parse_xbin_header(header, sizeof header, data_size, xbin, error)) {
+            complain_about(input.name, error);
+            return STATUS_FAILED;
+        }
+        formats::set_xbin_size(record, xbin.width, xbin.height);
+    } else if (data_size % 2 != 0) {
+        complain_about(input.name,
+                       std::to_string(data_size) + " bytes is not a whole number of 2-byte cells");
+        return STATUS_FAILED;
+    }
+    // FileSize has 32 bits; a larger file cannot say its size, so says 0.
+    record.file_size = data_size <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(data_size) : 0;
+    tail.clear();
+    formats::write_sauce(record, tail, error);
+    return rewrite(options, input, data_size, tail);
+}
+
+int run_sauce_strip(const sauce_options& options) {
+    input_file input;
+    sauce_reading reading;
+    if (int status = open_with_record(options, input, reading)) return status;
+    if (reading.status != sauce_status::found) {
+        complain_about(input.name, "has no SAUCE record");
+        return STATUS_FAILED;
+    }
+    return rewrite(options, input, reading.data_size, {});
+}
+
+}  // namespace txtcel::scrtool

@@ -1,0 +1,184 @@
+// scrtool xbin: a screen image into an XBin file, which every reader draws
+// at its own width, and back with --extract.
+#include "formats/xbin.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "conversion/byte_buffer.h"
+#include "conversion/constants.h"
+#include "formats/sauce.h"
+#include "scrtool/commands.h"
+#include "scrtool/screen_source.h"
+#include "scrtool/scrtool.h"
+#include "scrtool/streams.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+using formats::sauce_status;
+
+constexpr std::uint64_t MAX_ROWS = 65535;
+// Rows are read and written a block at a time, for speed with narrow rows.
+constexpr std::size_t BLOCK = std::size_t{1024} * 1024;
+
+// A record carried over to the new file, or none when it cannot be; says
+// why not.
+std::vector<unsigned char> carried_record(const formats::sauce_reading& reading,
+                                          formats::sauce_record record, std::uint64_t data_size,
+                                          const std::string& name) {
+    std::vector<unsigned char> tail;
+    if (reading.status != sauce_status::found) return tail;
+    record.file_size = data_size <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(data_size) : 0;
+    std::string error;
+    if (!formats::write_sauce(record, tail, error)) {
+        complain_about(name, "warning: its SAUCE record is not carried over: " + error);
+        tail.clear();
+    }
+    return tail;
+}
+
+int extract(const xbin_options& options, input_file& input) {
+    screen_source source;
+    if (int status = start_screen_source(input, 0, source)) return status;
+    if (!source.xbin) {
+        complain_about(input.name, "is not an XBin file");
+        return STATUS_FAILED;
+    }
+    output_file output;
+    if (int status = open_output(options.output, input, output)) return status;
+    byte_writer out;
+    if (!out.start(output)) return finish_output(output, STATUS_FAILED);
+    std::uint64_t bytes = 0;
+    const unsigned char* cells;
+    std::size_t count;
+    while (!out.failed() && next_cells(source, cells, count)) {
+        out.put(cells, 2 * count);
+        bytes += 2 * count;
+    }
+    // The record says the width again, now as a screen image's.
+    formats::sauce_record record = source.record.record;
+    std::string error;
+    if (source.record.status == sauce_status::found &&
+        !formats::set_binary_text_width(record, source.width, error)) {
+        complain_about(input.name, "warning: its SAUCE record is not carried over: " + error);
+        source.record.status = sauce_status::none;
+    }
+    record.tinfo1 = record.tinfo2 = 0;
+    std::vector<unsigned char> tail = carried_record(source.record, record, bytes, input.name);
+    out.put(tail.data(), tail.size());
+    out.flush();
+    int status = source.status != STATUS_OK || out.failed() ? STATUS_FAILED : STATUS_OK;
+    return finish_output(output, status);
+}
+
+}  // namespace
+
+int run_xbin(const xbin_options& options) {
+    if (int status = check_output_kind(options.output, output_kind::bytes)) return status;
+    input_file input;
+    if (int status = open_input(options.input, input)) return status;
+    // The header needs the height first, so a pipe is spooled.
+    if (int status = spool_input(input)) return status;
+    if (options.extract) return extract(options, input);
+
+    formats::sauce_reading reading;
+    if (int status = read_record(input, reading)) return status;
+    unsigned char id[formats::XBIN_ID_SIZE];
+    if (platform::read_at(input.file, 0, id, sizeof id) == sizeof id &&
+        formats::is_xbin(id, sizeof id)) {
+        complain_about(input.name, "is an XBin file already; --extract turns it back");
+        return STATUS_FAILED;
+    }
+    const formats::sauce_record& record = reading.record;
+    bool found = reading.status == sauce_status::found;
+    std::uint64_t data = found ? reading.data_size : input.size;
+    std::uint64_t width = options.width;
+    if (width == 0 && found && record.data_type == formats::SAUCE_DATA_BINARY_TEXT &&
+        record.file_type != 0) {
+        width = 2 * std::uint64_t{record.file_type};
+    }
+    if (width == 0) width = DEFAULT_WIDTH;
+    if (data % 2 != 0) {
+        complain_about(input.name,
+                       std::to_string(data) + " bytes is not a whole number of 2-byte cells");
+        return STATUS_FAILED;
+    }
+    std::uint64_t cells = data / 2;
+    std::uint64_t rows = (cells + width - 1) / width;
+    if (cells == 0) {
+        complain_about(input.name, "is empty: an XBin file holds at least one cell");
+        return STATUS_FAILED;
+    }
+    if (rows > MAX_ROWS) {
+        complain_about(input.name, "has " + std::to_string(rows) + " rows of " +
+                                       std::to_string(width) + " cells; XBin holds at most " +
+                                       std::to_string(MAX_ROWS));
+        return STATUS_FAILED;
+    }
+    bool ice = options.ice || (found && formats::sauce_ice_colours(record.tflags));
+
+    output_file output;
+    if (int status = open_output(options.output, input, output)) return status;
+    byte_writer out;
+    const std::size_t row_size = static_cast<std::size_t>(2 * width);
+    const std::size_t rows_a_block = std::max<std::size_t>(1, BLOCK / row_size);
+    byte_buffer block = make_byte_buffer(rows_a_block * row_size);
+    byte_buffer coded = make_byte_buffer(formats::xbin_row_bound(width));
+    if (!out.start(output) || !block || !coded) {
+        if (!block || !coded) complain("no memory for the rows");
+        return finish_output(output, STATUS_FAILED);
+    }
+    auto header = formats::xbin_header_bytes(
+        static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows), ice, options.compress);
+    out.put(header.data(), header.size());
+    std::uint64_t written = header.size();
+
+    int status = STATUS_OK;
+    for (std::uint64_t row = 0, offset = 0; row < rows && status == STATUS_OK && !out.failed();) {
+        std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(rows - row, rows_a_block));
+        std::size_t size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(take * row_size, data - offset));
+        std::int64_t got = platform::read_at(input.file, offset, block.get(), size);
+        if (got != static_cast<std::int64_t>(size)) {
+            complain_about(input.name, got < 0 ? "read failed: " + platform::error_text()
+                                               : "the file became shorter while it was read");
+            status = STATUS_FAILED;
+            break;
+        }
+        // A last row that is not full is filled with blank cells in the
+        // attribute of the last cell.
+        for (std::size_t at = size; at < take * row_size; at += 2) {
+            block[at] = BLANK_CHAR;
+            block[at + 1] = block[size - 1];
+        }
+        for (std::size_t r = 0; r < take; ++r) {
+            const unsigned char* cells_of_row = block.get() + r * row_size;
+            if (options.compress) {
+                std::size_t length = formats::compress_xbin_row(cells_of_row, width, coded.get());
+                out.put(coded.get(), length);
+                written += length;
+            } else {
+                out.put(cells_of_row, row_size);
+                written += row_size;
+            }
+        }
+        row += take;
+        offset += size;
+    }
+    if (status == STATUS_OK) {
+        formats::sauce_record carried = record;
+        formats::set_xbin_size(carried, static_cast<std::uint16_t>(width),
+                               static_cast<std::uint16_t>(rows));
+        carried.tflags = formats::with_sauce_ice_colours(carried.tflags, ice);
+        std::vector<unsigned char> tail = carried_record(reading, carried, written, input.name);
+        out.put(tail.data(), tail.size());
+    }
+    out.flush();
+    if (out.failed()) status = STATUS_FAILED;
+    return finish_output(output, status);
+}
+
+}  // namespace txtcel::scrtool
