@@ -71,6 +71,35 @@ void copy_ascii(unsigned char*& in, unsigned char*& out, const unsigned char* en
     while (in < end && *in < 0x80) *out++ = *in++;
 }
 
+// Lines and shades of a screen repeat one glyph many times: decodes on
+// while the next characters are the three bytes `sequence` again.
+void repeat_sequence(unsigned char*& in, unsigned char*& out, const unsigned char* end,
+                     std::uint32_t sequence, unsigned char byte) {
+#if defined(__SSE2__)
+    // 48 bytes that each equal the byte three on are 16 characters alike,
+    // the first of them `sequence`. The 16 bytes stored at `out`, which
+    // trails `in`, reach none of the bytes after those 48.
+    const __m128i bytes = _mm_set1_epi8(static_cast<char>(byte));
+    auto same_three_on = [](const unsigned char* at) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i on = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 3));
+        return _mm_cmpeq_epi8(here, on);
+    };
+    while (end - in >= 48 && (load_bytes(in) & 0xFFFFFF) == sequence &&
+           _mm_movemask_epi8(_mm_and_si128(
+               same_three_on(in), _mm_and_si128(same_three_on(in + 16), same_three_on(in + 29)))) ==
+               0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        in += 48;
+        out += 16;
+    }
+#endif
+    while (end - in >= 3 && (load_bytes(in) & 0xFFFFFF) == sequence) {
+        *out++ = byte;
+        in += 3;
+    }
+}
+
 std::uint64_t count_line_feeds(const unsigned char* from, const unsigned char* to) {
     std::uint64_t count = 0;
 #if defined(__SSE2__)
@@ -112,8 +141,8 @@ void account(utf8_text_stream& input, const unsigned char* from, const unsigned 
 // Counts a problem, and keeps it with its place when it is among the first:
 // its character is to be the run's byte at `at`, and the run is accounted
 // up to `accounted`.
-void note_problem(utf8_text_stream& input, const unsigned char*& accounted,
-                  const unsigned char* at, const utf8_problem& problem) {
+void note_problem(utf8_text_stream& input, const unsigned char*& accounted, const unsigned char* at,
+                  const utf8_problem& problem) {
     if (input.problem_count < KEPT_UTF8_PROBLEMS) {
         account(input, accounted, at);
         accounted = at;
@@ -197,23 +226,20 @@ std::size_t decode_run(utf8_text_stream& input, std::size_t start) {
         const auto available = static_cast<std::size_t>(end - in);
         const std::uint32_t word = load_bytes(in);
         if ((word & 0xC0C0F0) == 0x8080E0 && available >= 3) {
-            const auto code_point =
-                static_cast<char16_t>((word & 0x0F) << 12 | (word >> 2 & 0xFC0) | (word >> 16 & 0x3F));
+            const auto code_point = static_cast<char16_t>(
+                (word & 0x0F) << 12 | (word >> 2 & 0xFC0) | (word >> 16 & 0x3F));
             const unsigned char byte = glyphs::bmp_cp437_byte(code_point);
             if (byte > END_MARKER && code_point >= 0x800) {
-                // Lines and shades of a screen repeat one glyph many times.
-                const std::uint32_t sequence_bytes = word & 0xFFFFFF;
-                do {
-                    *out++ = byte;
-                    in += 3;
-                } while (end - in >= 3 && (load_bytes(in) & 0xFFFFFF) == sequence_bytes);
+                *out++ = byte;
+                in += 3;
+                repeat_sequence(in, out, end, word & 0xFFFFFF, byte);
                 continue;
             }
         } else if ((word & 0xC0E0) == 0x80C0 && available >= 2) {
             // C0 and C1, the overlong leads, give code points below U+0080,
             // which have no entry here.
-            const unsigned char byte =
-                glyphs::bmp_cp437_byte(static_cast<char16_t>((word & 0x1F) << 6 | (word >> 8 & 0x3F)));
+            const unsigned char byte = glyphs::bmp_cp437_byte(
+                static_cast<char16_t>((word & 0x1F) << 6 | (word >> 8 & 0x3F)));
             if (byte > END_MARKER) {
                 *out++ = byte;
                 in += 2;
@@ -293,14 +319,11 @@ bool load_utf8_text(utf8_text_stream& input) {
 void drop_byte_order_mark(utf8_text_stream& input) {
     const unsigned char* at = input.buffer.get() + input.next;
     const std::size_t compared = std::min(input.end - input.next, sizeof BYTE_ORDER_MARK);
-    if (std::memcmp(at, BYTE_ORDER_MARK, compared) != 0) {
-        input.byte_order_mark_possible = false;
-    } else if (compared == sizeof BYTE_ORDER_MARK) {
-        input.next += compared;
-        input.byte_order_mark_possible = false;
-    } else if (input.last_load) {
-        input.byte_order_mark_possible = false;
-    }
+    const bool starts_as_one = std::memcmp(at, BYTE_ORDER_MARK, compared) == 0;
+    const bool whole = compared == sizeof BYTE_ORDER_MARK;
+    if (starts_as_one && whole) input.next += compared;
+    // Told apart when the bytes differ, all three are in hand, or no more come.
+    input.byte_order_mark_possible = starts_as_one && !whole && !input.last_load;
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ struct utf8_text_stream {
     std::size_t end = 0;   // one past the last byte of the load to decode
     // Nothing is left to decode but a sequence the load cut short.
     bool load_decoded = true;
-    int cell = -1;         // a cell to deliver next, or -1
+    int cell = -1;  // a cell to deliver next, or -1
     unsigned char cell_byte = 0;
     bool byte_order_mark_possible = true;  // nothing has been decoded yet
     // The decoded text ended in a CR, held back until the next code point

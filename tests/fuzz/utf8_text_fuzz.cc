@@ -45,15 +45,15 @@ struct decoded {
 struct lead_range {
     unsigned char first;
     unsigned char last;
-    std::size_t length;
     unsigned char second_low;
     unsigned char second_high;
+    std::size_t length;
 };
 
 const lead_range LEADS[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+    {0xC2, 0xDF, 0x80, 0xBF, 2}, {0xE0, 0xE0, 0xA0, 0xBF, 3}, {0xE1, 0xEC, 0x80, 0xBF, 3},
+    {0xED, 0xED, 0x80, 0x9F, 3}, {0xEE, 0xEF, 0x80, 0xBF, 3}, {0xF0, 0xF0, 0x90, 0xBF, 4},
+    {0xF1, 0xF3, 0x80, 0xBF, 4}, {0xF4, 0xF4, 0x80, 0x8F, 4},
 };
 
 const lead_range* find_lead(unsigned char byte) {
@@ -168,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < piece.size; ++i) {
             FUZZ_CHECK(piece.text[i] != END_MARKER);
             const bool ends_line = i + 1 < piece.size && piece.text[i + 1] == LINE_FEED;
-            if (piece.text[i] != CARRIAGE_RETURN || !ends_line) got.characters.push_back(piece.text[i]);
+            if (piece.text[i] != CARRIAGE_RETURN || !ends_line)
+                got.characters.push_back(piece.text[i]);
         }
     }
     text_piece after;

@@ -22,7 +22,8 @@ class iconv_from_ibm437 {
     iconv_from_ibm437(const iconv_from_ibm437&) = delete;
     iconv_from_ibm437& operator=(const iconv_from_ibm437&) = delete;
 
-    bool opened() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
+    // iconv_open gives (iconv_t)-1 when it has no such converter.
+    bool opened() const { return reinterpret_cast<std::intptr_t>(converter_) != -1; }
 
     // The bytes `byte` converts to; empty when it does not convert.
     std::string convert(unsigned char byte) {

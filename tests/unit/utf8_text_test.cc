@@ -92,6 +92,12 @@ void PrintTo(const utf8_case& c, std::ostream* os) { *os << c.name; }
 
 const std::string BOM = "\xEF\xBB\xBF";
 
+std::string repeat(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 const utf8_case UTF8_CASES[] = {
     {"ascii_lines", "A\nB\r\nC", "A\nB\nC", {}},
     {"lone_cr_and_cr_cr_lf", "A\rB\r\r\n", "A\rB\r\n", {}},
@@ -99,6 +105,12 @@ const utf8_case UTF8_CASES[] = {
     {"two_byte_letters", "é ü£", "\x82 \x81\x9C", {}},
     {"box_drawing", "┌─┐\n│░█", "\xDA\xC4\xBF\n\xB3\xB0\xDB", {}},
     {"picture_glyphs", "☺☻♥⌂", "\x01\x02\x03\x7F", {}},
+    // Runs of one glyph, long and short, ending in another.
+    {"repeated_glyphs",
+     repeat("═", 40) + "╗" + repeat("─", 15) + "┤" + repeat("░", 16) + "▒",
+     std::string(40, '\xCD') + "\xBB" + std::string(15, '\xC4') + "\xB4" + std::string(16, '\xB0') +
+         "\xB1",
+     {}},
     {"alternatives", "\u03B2\u2126\u03BC\u2208", "\xE1\xEA\xE6\xEE", {}},
     {"control_code_points", "\t\0\x1B\x7F"s, "\t\0\x1B\x7F"s, {}},
     {"four_byte_forms_decode",
@@ -139,6 +151,12 @@ const utf8_case UTF8_CASES[] = {
      "???",
      {"1:1: invalid UTF-8 sequence E0", "1:2: invalid UTF-8 sequence 80",
       "1:3: invalid UTF-8 sequence AF"}},
+    // Overlong, é would take the short way were it not caught.
+    {"overlong_three_byte_letter",
+     "\xE0\x83\xA9",
+     "???",
+     {"1:1: invalid UTF-8 sequence E0", "1:2: invalid UTF-8 sequence 83",
+      "1:3: invalid UTF-8 sequence A9"}},
     {"overlong_four_byte",
      "\xF0\x8F\xBF\xBF",
      "????",
