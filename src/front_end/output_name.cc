@@ -1,5 +1,7 @@
 #include "front_end/output_name.h"
 
+#include "platform/name_units.h"
+
 namespace txtcel {
 
 std::string upper_case_ascii(std::string_view text) {
@@ -12,14 +14,20 @@ std::string upper_case_ascii(std::string_view text) {
 
 std::string derive_output_name(std::string_view input_name) {
     // The bound counts from the separator itself, so a name with a separator
-    // keeps 8 characters after it and a name without one keeps 9.
+    // keeps 8 characters after it and a name without one keeps 9. They are
+    // characters as the system counts them in its names (see name_units): a
+    // character that would cross the bound is left out whole.
     std::size_t separator = input_name.rfind('\\');
     if (separator == std::string_view::npos) separator = input_name.rfind(':');
     if (separator == std::string_view::npos) separator = 0;
 
     std::size_t copied = 0;
-    while (copied < input_name.size() && copied <= separator + STEM_SPAN &&
-           input_name[copied] != '.') {
+    std::size_t counted = 0;  // from the separator on
+    while (copied < input_name.size() && input_name[copied] != '.') {
+        if (copied >= separator) {
+            counted += platform::name_units(static_cast<unsigned char>(input_name[copied]));
+            if (counted > STEM_SPAN + 1) break;
+        }
         ++copied;
     }
     return upper_case_ascii(input_name.substr(0, copied)) + SCREEN_EXTENSION;

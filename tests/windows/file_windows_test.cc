@@ -1,0 +1,474 @@
+// The Windows file layer on real files in a temporary folder, and through
+// failing versions of its calls where Windows cannot be made to fail at will.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/file.h"
+#include "windows_faults.h"
+#include "windows_files.h"
+
+namespace txtcel {
+namespace {
+
+namespace platform = txtcel::platform;
+using testing::read_file;
+using testing::temp_folder;
+using testing::wide;
+using testing::write_file;
+
+std::string read_all(platform::file& f) {
+    std::string bytes;
+    unsigned char chunk[4096];
+    for (std::int64_t got; (got = platform::read_load(f, chunk, sizeof chunk)) > 0;) {
+        bytes.append(reinterpret_cast<char*>(chunk), static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+bool write_text(platform::file& f, const std::string& text) {
+    return platform::write_all(f, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+class file_layer : public ::testing::Test {
+  protected:
+    temp_folder folder;
+    platform::file input;
+    platform::file output;
+
+    void TearDown() override {
+        platform::close_file(input);
+        platform::close_file(output);
+    }
+};
+
+TEST_F(file_layer, opens_names_outside_ascii_by_their_utf16) {
+    // Made by the wide call itself, so that a name read through a code page
+    // would name another file.
+    const std::wstring names[] = {L"\u00F1and\u00FA.txt", L"\u65E5\u672C\u8A9E.txt",
+                                  L"smile \U0001F600.txt"};
+    for (const std::wstring& name : names) {
+        std::string narrow = platform::narrow_name(name);
+        write_file(folder / narrow, "bytes of " + narrow);
+        ASSERT_TRUE(platform::open_for_reading((folder / narrow).c_str(), input)) << narrow;
+        EXPECT_EQ(read_all(input), "bytes of " + narrow);
+        platform::close_file(input);
+        ASSERT_TRUE(platform::create_for_writing((folder / narrow).c_str(), input, output));
+        EXPECT_TRUE(write_text(output, "new"));
+        EXPECT_TRUE(platform::close_file(output));
+        EXPECT_EQ(read_file(folder / narrow), "new");
+    }
+}
+
+TEST_F(file_layer, refuses_a_folder_or_a_missing_file_as_input) {
+    CreateDirectoryW(wide(folder / "docs").c_str(), nullptr);
+    for (const char* name : {"docs", "missing.txt", "nowhere\\x.txt"}) {
+        EXPECT_FALSE(platform::open_for_reading((folder / name).c_str(), input)) << name;
+        EXPECT_FALSE(platform::is_open(input));
+        EXPECT_NE(platform::error_text(), "");
+    }
+}
+
+// The input is shared for writing and deleting: another program may change
+// or remove it while it is read, as on POSIX.
+TEST_F(file_layer, shares_the_input_for_writing_and_deleting) {
+    write_file(folder / "in.txt", "text");
+    ASSERT_TRUE(platform::open_for_reading((folder / "in.txt").c_str(), input));
+    HANDLE writer = CreateFileW(wide(folder / "in.txt").c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    CloseHandle(writer);
+    EXPECT_TRUE(DeleteFileW(wide(folder / "in.txt").c_str()));
+    EXPECT_EQ(read_all(input), "text");
+}
+
+TEST_F(file_layer, creates_a_missing_output_and_truncates_an_existing_one) {
+    ASSERT_TRUE(platform::create_for_writing((folder / "NEW.SCR").c_str(), input, output));
+    EXPECT_TRUE(write_text(output, "made"));
+    EXPECT_TRUE(platform::close_file(output));
+    EXPECT_EQ(read_file(folder / "NEW.SCR"), "made");
+
+    write_file(folder / "OLD.SCR", std::string(5000, 'o'));
+    ASSERT_TRUE(platform::create_for_writing((folder / "OLD.SCR").c_str(), input, output));
+    EXPECT_EQ(read_file(folder / "OLD.SCR"), "");
+    EXPECT_TRUE(write_text(output, "AB"));
+    EXPECT_TRUE(platform::close_file(output));
+    EXPECT_EQ(read_file(folder / "OLD.SCR"), "AB");
+}
+
+// An output that reaches the input file is refused before it is truncated:
+// the same name in another case, or a hard link. Nothing is left open.
+TEST_F(file_layer, refuses_an_output_that_is_the_input_itself) {
+    CreateDirectoryW(wide(folder / "docs").c_str(), nullptr);
+    write_file(folder / "docs\\menu.scr", "precious");
+    ASSERT_TRUE(CreateHardLinkW(wide(folder / "HARD.SCR").c_str(),
+                                wide(folder / "docs\\menu.scr").c_str(), nullptr));
+    ASSERT_TRUE(platform::open_for_reading((folder / "docs\\menu.scr").c_str(), input));
+    for (const char* name : {"DOCS\\MENU.SCR", "docs\\menu.scr", "HARD.SCR"}) {
+        EXPECT_FALSE(platform::create_for_writing((folder / name).c_str(), input, output)) << name;
+        EXPECT_FALSE(platform::is_open(output));
+    }
+    platform::close_file(input);
+    EXPECT_EQ(read_file(folder / "docs\\menu.scr"), "precious");
+    EXPECT_TRUE(testing::nothing_holds(folder / "docs\\menu.scr"));
+}
+
+TEST_F(file_layer, reports_an_output_it_cannot_create) {
+    CreateDirectoryW(wide(folder / "X.SCR").c_str(), nullptr);
+    // A folder, a missing folder and a drive that is not there.
+    for (const std::string& name :
+         {folder / "X.SCR", folder / "NODIR\\A.SCR", std::string("A:\\NODRIVE.SCR")}) {
+        EXPECT_FALSE(platform::create_for_writing(name.c_str(), input, output)) << name;
+        EXPECT_FALSE(platform::is_open(output));
+        EXPECT_NE(platform::error_text(), "");
+    }
+}
+
+// Windows refuses to cut a file short while a view of it is mapped: the
+// output is opened, then refused, and keeps its bytes.
+TEST_F(file_layer, reports_an_output_it_cannot_truncate) {
+    write_file(folder / "MAPPED.SCR", "mapped bytes");
+    HANDLE file = CreateFileW(wide(folder / "MAPPED.SCR").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(platform::create_for_writing((folder / "MAPPED.SCR").c_str(), input, output));
+    EXPECT_FALSE(platform::is_open(output));
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    CloseHandle(file);
+    EXPECT_EQ(read_file(folder / "MAPPED.SCR"), "mapped bytes");
+    EXPECT_TRUE(testing::nothing_holds(folder / "MAPPED.SCR"));
+}
+
+// The names of every create_file call, which opens nothing.
+std::vector<std::wstring> created_names;
+
+HANDLE WINAPI open_nothing(LPCWSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                           HANDLE) {
+    created_names.push_back(name);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
+// A device name as the output is refused by its name alone: no device is
+// opened, whatever the folder. NUL is the one that is written as it is.
+TEST_F(file_layer, refuses_a_device_name_as_the_output_without_opening_it) {
+    testing::swapped_calls calls;
+    calls->create_file = open_nothing;
+    created_names.clear();
+    for (const char* name :
+         {"CON.SCR", "sub\\PRN.SCR", "AUX.SCR", "COM1.SCR", "C:LPT9.SCR", "COM3 .SCR"}) {
+        EXPECT_FALSE(platform::create_for_writing(name, input, output)) << name;
+    }
+    EXPECT_TRUE(created_names.empty());
+    EXPECT_FALSE(platform::create_for_writing("NUL.SCR", input, output));
+    EXPECT_EQ(created_names, std::vector<std::wstring>{L"NUL.SCR"});
+}
+
+TEST_F(file_layer, writes_nul_as_it_is_and_never_takes_it_for_the_input) {
+    ASSERT_TRUE(platform::open_for_reading("NUL", input));
+    ASSERT_TRUE(platform::create_for_writing("NUL.SCR", input, output));
+    EXPECT_TRUE(write_text(output, "gone"));
+    EXPECT_EQ(platform::query_length(input), platform::LENGTH_UNKNOWN);
+    EXPECT_EQ(read_all(input), "");
+    EXPECT_TRUE(platform::close_file(output));
+    EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{});
+}
+
+// A second writer of one output waits while the first holds it, and only
+// then truncates it.
+TEST_F(file_layer, waits_while_another_holds_the_output) {
+    write_file(folder / "A.SCR", "held");
+    HANDLE holder = CreateFileW(wide(folder / "A.SCR").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED whole = {};
+    ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
+    std::atomic<bool> done{false};
+    bool created = false;
+    std::thread waiting([&] {
+        created = platform::create_for_writing((folder / "A.SCR").c_str(), input, output);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(done) << "the writer did not wait for the lock";
+    LARGE_INTEGER size;
+    GetFileSizeEx(holder, &size);
+    EXPECT_EQ(size.QuadPart, 4) << "the file was cut short under the holder's lock";
+    UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &whole);
+    waiting.join();
+    CloseHandle(holder);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(read_file(folder / "A.SCR"), "");
+}
+
+// A file system that cannot lock is written without the lock; any other
+// failure to lock refuses the output, which keeps its bytes.
+TEST_F(file_layer, goes_on_without_a_lock_only_where_none_can_be_had) {
+    testing::faulty_calls calls;
+    struct lock_case {
+        DWORD error;
+        bool created;
+    } const cases[] = {{ERROR_NOT_SUPPORTED, true},
+                       {ERROR_INVALID_FUNCTION, true},
+                       {ERROR_IO_DEVICE, false},
+                       {ERROR_LOCK_VIOLATION, false}};
+    for (const lock_case& c : cases) {
+        SCOPED_TRACE(c.error);
+        write_file(folder / "A.SCR", "old contents");
+        testing::faults().lock_error = c.error;
+        EXPECT_EQ(platform::create_for_writing((folder / "A.SCR").c_str(), input, output),
+                  c.created);
+        platform::close_file(output);
+        EXPECT_EQ(read_file(folder / "A.SCR"), c.created ? "" : "old contents");
+    }
+}
+
+TEST_F(file_layer, reads_a_pipe_to_the_end_its_writer_makes) {
+    HANDLE read_end;
+    HANDLE write_end;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    input.descriptor = reinterpret_cast<std::intptr_t>(read_end);
+    DWORD put;
+    WriteFile(write_end, "AB\r\n", 4, &put, nullptr);
+    EXPECT_EQ(platform::query_length(input), platform::LENGTH_UNKNOWN);
+    CloseHandle(write_end);
+    EXPECT_EQ(read_all(input), "AB\r\n");
+    EXPECT_FALSE(platform::is_regular_file(input));
+}
+
+TEST_F(file_layer, finds_the_length_of_a_disk_file_where_it_stands) {
+    write_file(folder / "in.txt", "0123456789");
+    ASSERT_TRUE(platform::open_for_reading((folder / "in.txt").c_str(), input));
+    unsigned char first[3];
+    ASSERT_EQ(platform::read_load(input, first, sizeof first), 3);
+    EXPECT_EQ(platform::query_length(input), 10);
+    EXPECT_EQ(read_all(input), "3456789");
+    EXPECT_TRUE(platform::is_regular_file(input));
+    EXPECT_FALSE(platform::is_terminal(input));
+}
+
+class faulty_file : public file_layer {
+  protected:
+    testing::faulty_calls calls;
+
+    void SetUp() override {
+        write_file(folder / "in.txt", "input bytes");
+        ASSERT_TRUE(platform::open_for_reading((folder / "in.txt").c_str(), input));
+        ASSERT_TRUE(platform::create_for_writing((folder / "OUT.SCR").c_str(), input, output));
+    }
+};
+
+TEST_F(faulty_file, goes_on_after_a_write_that_takes_part) {
+    testing::faults().most_per_write = 3;
+    EXPECT_TRUE(write_text(output, "ten bytes!"));
+    EXPECT_EQ(testing::faults().output_writes, 4);
+    platform::close_file(output);
+    EXPECT_EQ(read_file(folder / "OUT.SCR"), "ten bytes!");
+}
+
+TEST_F(faulty_file, reports_a_write_that_fails_or_makes_no_progress) {
+    testing::faults().write_error = ERROR_DISK_FULL;
+    EXPECT_FALSE(write_text(output, "lost"));
+    const std::string full_disk = platform::error_text();
+    EXPECT_NE(full_disk, "");
+    testing::faults().write_error = 0;
+    testing::faults().most_per_write = 0;
+    EXPECT_FALSE(write_text(output, "lost"));
+    EXPECT_EQ(platform::error_text(), full_disk) << "no progress is a full disk";
+}
+
+TEST_F(faulty_file, reports_a_read_that_fails) {
+    testing::faults().read_error = ERROR_IO_DEVICE;
+    unsigned char buffer[16];
+    EXPECT_EQ(platform::read_load(input, buffer, sizeof buffer), -1);
+    // A pipe's writer gone is its end, not a failure.
+    testing::faults().read_error = ERROR_BROKEN_PIPE;
+    EXPECT_EQ(platform::read_load(input, buffer, sizeof buffer), 0);
+}
+
+TEST_F(faulty_file, releases_a_file_whose_close_fails) {
+    testing::faults().fail_close_output = true;
+    EXPECT_FALSE(platform::close_file(output));
+    EXPECT_FALSE(platform::is_open(output));
+    EXPECT_TRUE(platform::close_file(output)) << "a closed file closes at once";
+    EXPECT_TRUE(testing::nothing_holds(folder / "OUT.SCR"));
+}
+
+// A standard handle closed without its slot being cleared would take the
+// program's messages into whatever file gets its value next.
+TEST_F(file_layer, keeps_files_off_the_standard_handles) {
+    HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE stale = CreateFileW(wide(folder / "first").c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(stale);
+    SetStdHandle(STD_ERROR_HANDLE, stale);
+    bool created = platform::create_for_writing((folder / "OUT.SCR").c_str(), input, output);
+    bool reused = reinterpret_cast<HANDLE>(output.descriptor) == stale;
+    platform::write_standard_error("message");
+    HANDLE left = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, saved);
+    ASSERT_TRUE(created);
+    if (!reused) GTEST_SKIP() << "the system gave the new file another value";
+    EXPECT_EQ(left, nullptr);
+    platform::close_file(output);
+    EXPECT_EQ(read_file(folder / "OUT.SCR"), "");
+}
+
+TEST_F(file_layer, prepares_the_process_by_emptying_a_stale_standard_handle) {
+    HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE stale = CreateFileW(wide(folder / "first").c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(stale);
+    SetStdHandle(STD_ERROR_HANDLE, stale);
+    platform::prepare_process();
+    HANDLE left = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, saved);
+    EXPECT_EQ(left, nullptr);
+}
+
+TEST_F(file_layer, leaves_a_standard_handle_open_when_asked_to_close_it) {
+    HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+    HANDLE standard = CreateFileW(wide(folder / "errors").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    SetStdHandle(STD_ERROR_HANDLE, standard);
+    platform::file f;
+    f.descriptor = reinterpret_cast<std::intptr_t>(standard);
+    EXPECT_TRUE(platform::close_file(f));
+    platform::write_standard_error("still here");
+    SetStdHandle(STD_ERROR_HANDLE, saved);
+    EXPECT_TRUE(CloseHandle(standard));
+    EXPECT_EQ(read_file(folder / "errors"), "still here");
+}
+
+TEST(platform_values, end_message_lines_in_cr_lf) {
+    EXPECT_EQ(platform::message_line_end(), "\r\n");
+}
+
+TEST(platform_values, allocate_at_the_alignment_asked_for) {
+    for (std::size_t alignment : {8, 16, 64, 4096}) {
+        void* bytes = platform::allocate_aligned(1000, alignment);
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % alignment, 0u) << alignment;
+        platform::release_aligned(bytes);
+    }
+    platform::release_aligned(nullptr);
+}
+
+// --- The calls scrtool makes ---
+
+TEST_F(file_layer, reads_at_an_offset_without_moving) {
+    write_file(folder / "in.bin", "0123456789");
+    ASSERT_TRUE(platform::open_for_reading((folder / "in.bin").c_str(), input));
+    unsigned char buffer[8];
+    ASSERT_EQ(platform::read_load(input, buffer, 2), 2);
+    EXPECT_EQ(platform::read_at(input, 6, buffer, 8), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "6789");
+    EXPECT_EQ(platform::read_at(input, 20, buffer, 8), 0);
+    EXPECT_EQ(read_all(input), "23456789");
+    ASSERT_TRUE(platform::seek_to(input, 7));
+    EXPECT_EQ(read_all(input), "789");
+}
+
+class replacing : public file_layer {
+  protected:
+    platform::replacement out;
+
+    void TearDown() override {
+        platform::abandon_replacement(out);
+        file_layer::TearDown();
+    }
+};
+
+TEST_F(replacing, replaces_an_output_only_when_committed) {
+    write_file(folder / "OUT.SCR", "old");
+    ASSERT_EQ(platform::begin_replacement((folder / "OUT.SCR").c_str(), input, out),
+              platform::replacement_result::ok);
+    EXPECT_FALSE(out.temporary.empty());
+    EXPECT_TRUE(write_text(out.output, "new"));
+    EXPECT_EQ(read_file(folder / "OUT.SCR"), "old");
+    ASSERT_TRUE(platform::commit_replacement(out));
+    EXPECT_EQ(read_file(folder / "OUT.SCR"), "new");
+    EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{"OUT.SCR"});
+
+    ASSERT_EQ(platform::begin_replacement((folder / "NEW.SCR").c_str(), input, out),
+              platform::replacement_result::ok);
+    EXPECT_TRUE(write_text(out.output, "made"));
+    ASSERT_TRUE(platform::commit_replacement(out));
+    EXPECT_EQ(read_file(folder / "NEW.SCR"), "made");
+}
+
+TEST_F(replacing, leaves_no_trace_when_abandoned) {
+    write_file(folder / "OUT.SCR", "old");
+    ASSERT_EQ(platform::begin_replacement((folder / "OUT.SCR").c_str(), input, out),
+              platform::replacement_result::ok);
+    EXPECT_TRUE(write_text(out.output, "half"));
+    platform::abandon_replacement(out);
+    EXPECT_EQ(read_file(folder / "OUT.SCR"), "old");
+    EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{"OUT.SCR"});
+}
+
+TEST_F(replacing, refuses_the_input_and_a_folder_and_writes_nul_directly) {
+    write_file(folder / "in.scr", "input");
+    ASSERT_TRUE(platform::open_for_reading((folder / "in.scr").c_str(), input));
+    EXPECT_EQ(platform::begin_replacement((folder / "IN.SCR").c_str(), input, out),
+              platform::replacement_result::is_input);
+    CreateDirectoryW(wide(folder / "DIR.SCR").c_str(), nullptr);
+    EXPECT_EQ(platform::begin_replacement((folder / "DIR.SCR").c_str(), input, out),
+              platform::replacement_result::failed);
+    EXPECT_NE(platform::error_text(), "");
+    ASSERT_EQ(platform::begin_replacement("NUL", input, out), platform::replacement_result::ok);
+    EXPECT_TRUE(out.temporary.empty());
+    EXPECT_TRUE(write_text(out.output, "gone"));
+    EXPECT_TRUE(platform::commit_replacement(out));
+    EXPECT_EQ(read_file(folder / "in.scr"), "input");
+}
+
+TEST_F(file_layer, spools_to_a_file_that_goes_when_closed) {
+    platform::file spool;
+    ASSERT_TRUE(platform::create_spool(spool));
+    EXPECT_TRUE(platform::is_regular_file(spool));
+    EXPECT_TRUE(write_text(spool, "spooled"));
+    unsigned char buffer[16];
+    EXPECT_EQ(platform::read_at(spool, 0, buffer, sizeof buffer), 7);
+    wchar_t name[MAX_PATH + 1];
+    DWORD length = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(spool.descriptor), name,
+                                             MAX_PATH + 1, VOLUME_NAME_DOS);
+    EXPECT_TRUE(platform::close_file(spool));
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(GetFileAttributesW(name), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(file_layer, says_why_a_call_failed_in_the_systems_words) {
+    EXPECT_FALSE(platform::open_for_reading((folder / "missing").c_str(), input));
+    std::string words = platform::error_text();
+    EXPECT_NE(words, "");
+    EXPECT_EQ(words.find_first_of("\r\n"), std::string::npos);
+    EXPECT_NE(words.back(), '.');
+}
+
+TEST(platform_values, give_the_local_date) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    platform::local_date(year, month, day);
+    EXPECT_EQ(year, now.wYear);
+    EXPECT_EQ(month, now.wMonth);
+    EXPECT_GE(day, 1);
+    EXPECT_LE(day, 31);
+}
+
+}  // namespace
+}  // namespace txtcel
