@@ -334,11 +334,7 @@ bool start_utf8_text_stream(utf8_text_stream& input, platform::file file, std::s
     if (load_size > std::numeric_limits<std::size_t>::max() - LOAD_OFFSET - KERNEL_READ_SLACK)
         return false;
     const std::size_t size = LOAD_OFFSET + load_size + KERNEL_READ_SLACK;
-    try {
-        input.buffer = make_byte_buffer(size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    input.buffer = make_byte_buffer(size);
     if (!input.buffer) return false;
     // Zeroed once: the cell kernels may read the slack past a run.
     std::memset(input.buffer.get(), 0, size);

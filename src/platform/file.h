@@ -122,9 +122,6 @@ void write_standard_error(std::string_view text);
 // and gets its own settings back when it ends.
 void prepare_scrtool_process();
 
-// Today's local date as year, month and day.
-void local_date(int& year, int& month, int& day);
-
 // Allocates `size` bytes starting at a multiple of `alignment` (a power of
 // two, at least the size of a pointer), or returns nullptr when there is no
 // memory for them. Unlike nothrow new, it throws nothing on the way: where

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "platform/file.h"
@@ -227,8 +226,12 @@ bool follow_links(std::string& name) {
         if (got < 0) return failure();
         link.resize(static_cast<std::size_t>(got));
         std::size_t slash = name.rfind('/');
-        name = link.front() == '/' || slash == std::string::npos ? link
-                                                                 : name.substr(0, slash + 1) + link;
+        if (link.front() == '/' || slash == std::string::npos) {
+            name = link;
+        } else {
+            name.resize(slash + 1);
+            name += link;
+        }
     }
     errno = ELOOP;
     return failure();
@@ -369,15 +372,6 @@ void prepare_scrtool_process() {
         sigemptyset(&action.sa_mask);
         sigaction(signal_number, &action, nullptr);
     }
-}
-
-void local_date(int& year, int& month, int& day) {
-    std::time_t now = std::time(nullptr);
-    std::tm local = {};
-    localtime_r(&now, &local);
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
 }
 
 void prepare_process() {

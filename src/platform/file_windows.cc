@@ -539,12 +539,4 @@ void prepare_scrtool_process() {
     }
 }
 
-void local_date(int& year, int& month, int& day) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    year = now.wYear;
-    month = now.wMonth;
-    day = now.wDay;
-}
-
 }  // namespace txtcel::platform

@@ -491,7 +491,7 @@ TEST_F(txtcel_run, reports_a_lack_of_memory_and_keeps_the_old_output) {
     const std::string screen = model_screen(text, 30);
     // The lowest limit, in steps of 64 KiB, at which the program reaches its
     // own code and prints the usage line.
-    const rlim_t step = 64 * 1024;
+    const rlim_t step = rlim_t{64} * 1024;
     rlim_t low = step;
     const rlim_t most = rlim_t{1} << 30;
     // Below it the loader fails, as it does for any program; that run is not

@@ -169,7 +169,7 @@ TEST_F(formats_run, sauce_add_refuses_what_a_field_cannot_hold_and_changes_nothi
     // 255 lines are the most, and fit.
     many.erase(many.begin() + 2, many.begin() + 4);
     EXPECT_EQ(run(many).status, 0);
-    EXPECT_EQ(read_file(dir / "a.scr").size(), SCREEN.size() + 1 + 5 + 255 * 64 + 128);
+    EXPECT_EQ(read_file(dir / "a.scr").size(), SCREEN.size() + 1 + 5 + std::size_t{255} * 64 + 128);
 }
 
 TEST_F(formats_run, sauce_show_prints_fields_and_warns_of_a_wrong_file_size) {
@@ -295,7 +295,7 @@ TEST_F(formats_run, reads_xbin_with_a_palette_a_font_and_a_record) {
     // rows: a run of 3 cells 'A' 0x01 and a plain cell.
     std::string palette(48, '\0');
     palette[3] = '\x3f';
-    std::string file = xbin_header(4, 1, 0x07) + palette + std::string(16 * 256, '\x55') +
+    std::string file = xbin_header(4, 1, 0x07) + palette + std::string(std::size_t{16} * 256, '\x55') +
                        std::string(
                            "\xc2"
                            "A\x01"

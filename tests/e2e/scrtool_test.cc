@@ -39,7 +39,8 @@ using testing::write_file;
 // control characters, so only text without them goes through it.
 std::string cp437_to_utf8(const std::string& bytes) {
     iconv_t to_utf8 = iconv_open("UTF-8", "IBM437");
-    EXPECT_NE(to_utf8, reinterpret_cast<iconv_t>(-1));
+    // iconv_open says it failed with the handle (iconv_t)-1.
+    EXPECT_NE(to_utf8, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
     std::string in = bytes;
     std::string out(bytes.size() * 4, '\0');
     char* from = in.data();
