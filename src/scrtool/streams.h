@@ -86,6 +86,7 @@ class byte_writer {
     // Returns false (saying so) when its buffer cannot be allocated.
     bool start(output_file& output);
     void put(const void* bytes, std::size_t size) {
+        if (size == 0) return;  // an empty vector's bytes may be no pointer at all
         if (size > CAPACITY - used_) {
             put_large(bytes, size);
             return;
