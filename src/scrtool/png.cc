@@ -36,6 +36,9 @@ constexpr unsigned HALF_CELL_HEIGHT = 8;  // the 80x50 font's
 constexpr std::uint64_t MAX_PLAIN_WIDTH = 32767;
 // An XBin file holds its height in 16 bits.
 constexpr std::uint64_t MAX_XBIN_ROWS = 65535;
+// Where the header keeps the font height and the flags.
+constexpr std::size_t XBIN_FONT_HEIGHT_AT = 9;
+constexpr std::size_t XBIN_FLAGS_AT = 10;
 constexpr std::size_t FIRST_LOAD = std::size_t{256} * 1024;
 // The part of an XBin file's cells decoded at a time when they are only
 // being checked.
@@ -307,10 +310,10 @@ int prepare_xbin(const input_file& input, const held_bytes& held,
     bool ice = options.ice || header.non_blink();
     auto head = formats::xbin_header_bytes(static_cast<std::uint16_t>(out.width),
                                            static_cast<std::uint16_t>(rows), ice, false);
-    head[9] = static_cast<unsigned char>(cell_height);
-    head[10] = static_cast<unsigned char>(
-        head[10] | (header.flags & (formats::XBIN_FLAG_PALETTE | formats::XBIN_FLAG_FONT |
-                                    formats::XBIN_FLAG_512_CHARACTERS)));
+    std::uint8_t kept = header.flags & (formats::XBIN_FLAG_PALETTE | formats::XBIN_FLAG_FONT);
+    if (header.has_font()) kept |= header.flags & formats::XBIN_FLAG_512_CHARACTERS;
+    head[XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(cell_height);
+    head[XBIN_FLAGS_AT] = static_cast<unsigned char>(head[XBIN_FLAGS_AT] | kept);
     unsigned char* image = out.image.get();
     std::memcpy(image, head.data(), head.size());
     // The palette and the font lie together, right after the header.
@@ -324,9 +327,9 @@ int prepare_xbin(const input_file& input, const held_bytes& held,
     return STATUS_OK;
 }
 
-// Draws the picture and writes it. Returns the exit status, having said
-// what failed.
-int draw(drawing& picture, const std::string& output_name, input_file& input) {
+// Draws the picture and writes it to `output`. Returns the exit status,
+// having said what failed.
+int draw(const drawing& picture, const input_file& input, output_file& output) {
     ansilove_ctx context{};
     ansilove_options options{};
     if (ansilove_init(&context, &options) != 0) {
@@ -343,27 +346,39 @@ int draw(drawing& picture, const std::string& output_name, input_file& input) {
     // Every cell with bit 7 that is to blink has lost it already.
     options.icecolors = true;
     if (!picture.xbin) options.columns = static_cast<std::int16_t>(picture.width);
-    int drawn = picture.xbin ? ansilove_xbin(&context, &options)
-                             : ansilove_binary(&context, &options);
+    int drawn =
+        picture.xbin ? ansilove_xbin(&context, &options) : ansilove_binary(&context, &options);
+    int status = STATUS_OK;
     if (drawn != 0 || context.png.buffer == nullptr || context.png.length <= 0) {
         std::string why = drawn != 0 ? ansilove_error(&context) : "the library made no picture";
         complain_about(input.name, "drawing failed: " + why);
-        ansilove_clean(&context);
-        return STATUS_FAILED;
-    }
-
-    output_file output;
-    int status = open_output(output_name, input, output);
-    if (status == STATUS_OK) {
+        status = STATUS_FAILED;
+    } else {
         byte_writer writer;
         if (writer.start(output)) {
             writer.put(context.png.buffer, static_cast<std::size_t>(context.png.length));
             writer.flush();
         }
-        status = finish_output(output, STATUS_OK);
     }
     ansilove_clean(&context);
     return status;
+}
+
+// Reads the input whole and makes from it what the library draws.
+int prepare(input_file& input, const png_options& options, drawing& picture) {
+    held_bytes held;
+    if (int status = read_whole(input, held)) return status;
+    std::size_t tail_size = std::min(held.size, formats::SAUCE_MAX_TAIL);
+    formats::sauce_reading tail =
+        formats::read_sauce(held.bytes.get() + held.size - tail_size, tail_size, held.size);
+    if (tail.status == formats::sauce_status::corrupt) {
+        complain_about(input.name, tail.error);
+        return STATUS_FAILED;
+    }
+    if (formats::is_xbin(held.bytes.get(), held.size)) {
+        return prepare_xbin(input, held, tail, options, picture);
+    }
+    return prepare_plain(input, held, tail, options, picture);
 }
 
 }  // namespace
@@ -372,37 +387,29 @@ int run_png(const png_options& options) {
     drawing picture;
     if (!options.font.empty()) {
         const font_choice* choice =
-            std::find_if(std::begin(FONTS), std::end(FONTS), [&options](const font_choice& c) {
-                return options.font == c.name;
-            });
+            std::find_if(std::begin(FONTS), std::end(FONTS),
+                         [&options](const font_choice& c) { return options.font == c.name; });
         if (choice == std::end(FONTS)) {
             complain("--font: no font '" + options.font + "'; the fonts are " + font_names());
             return STATUS_USAGE;
         }
         picture.font = choice->font;
     }
-    std::string output_name = options.output.empty() ? default_output(options.input)
-                                                     : options.output;
+    std::string output_name =
+        options.output.empty() ? default_output(options.input) : options.output;
     if (int status = check_output_kind(output_name, output_kind::bytes)) return status;
 
     input_file input;
     if (int status = open_input(options.input, input)) return status;
-    held_bytes held;
-    int status = read_whole(input, held);
+    // The output is opened first, so that an output that is the input is
+    // refused before anything is read.
+    output_file output;
+    int status = open_output(output_name, input, output);
     if (status == STATUS_OK) {
-        std::size_t tail_size = std::min(held.size, formats::SAUCE_MAX_TAIL);
-        formats::sauce_reading tail =
-            formats::read_sauce(held.bytes.get() + held.size - tail_size, tail_size, held.size);
-        if (tail.status == formats::sauce_status::corrupt) {
-            complain_about(input.name, tail.error);
-            status = STATUS_FAILED;
-        } else if (formats::is_xbin(held.bytes.get(), held.size)) {
-            status = prepare_xbin(input, held, tail, options, picture);
-        } else {
-            status = prepare_plain(input, held, tail, options, picture);
-        }
+        status = prepare(input, options, picture);
+        if (status == STATUS_OK) status = draw(picture, input, output);
+        status = finish_output(output, status);
     }
-    if (status == STATUS_OK) status = draw(picture, output_name, input);
     platform::close_file(input.file);
     return status;
 }

@@ -1,0 +1,699 @@
+// scrtool png on real files in a temporary directory, its pictures read
+// back with libpng, and the formats scrtool writes checked by a reader
+// nobody here wrote: ansilove's renderer draws the same screens, reads the
+// credits of a SAUCE record and draws an XBin file with no flags. Without
+// ansilove on PATH the tests that need it skip, saying so.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+#include "skip.h"
+#include "temp_dir.h"
+
+namespace txtcel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::run_result;
+using testing::write_file;
+
+constexpr unsigned CELL_WIDTH = 8;
+constexpr unsigned CELL_HEIGHT = 16;
+constexpr unsigned ROW_CELLS = 80;
+
+struct colour {
+    unsigned red, green, blue;
+    bool operator==(const colour& other) const {
+        return red == other.red && green == other.green && blue == other.blue;
+    }
+};
+
+std::string shown(const colour& c) {
+    return "(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
+           std::to_string(c.blue) + ")";
+}
+
+// The VGA colours in DOS order: 0 or 170 a channel, brown's green 85, and
+// each bright colour 85 more in every channel than its plain one.
+constexpr colour VGA[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                            {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                            {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                            {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+struct picture {
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<unsigned char> rgb;  // rows top to bottom, 3 bytes a pixel
+
+    colour at(unsigned x, unsigned y) const {
+        const unsigned char* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+// Reads a PNG file as 8-bit RGB, whatever its own format. Returns an empty
+// string, or what libpng said was wrong.
+std::string read_png(const fs::path& path, picture& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return image.message;
+    image.format = PNG_FORMAT_RGB;
+    out.width = image.width;
+    out.height = image.height;
+    out.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) {
+        return image.message;
+    }
+    return {};
+}
+
+// Returns an empty string when the pictures are the same pixel for pixel,
+// or where they first differ.
+std::string difference(const picture& a, const picture& b, unsigned cell_width = CELL_WIDTH) {
+    if (a.width != b.width || a.height != b.height) {
+        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
+               std::to_string(b.width) + " x " + std::to_string(b.height);
+    }
+    for (unsigned y = 0; y < a.height; ++y) {
+        for (unsigned x = 0; x < a.width; ++x) {
+            if (!(a.at(x, y) == b.at(x, y))) {
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (row " +
+                       std::to_string(y / CELL_HEIGHT) + ", column " +
+                       std::to_string(x / cell_width) + "): " + shown(a.at(x, y)) + " against " +
+                       shown(b.at(x, y));
+            }
+        }
+    }
+    return {};
+}
+
+// The full path of `program` on PATH, or an empty string.
+std::string find_on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "");
+    for (std::string directory; std::getline(directories, directory, ':');) {
+        fs::path candidate = fs::path(directory.empty() ? "." : directory) / program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return {};
+}
+
+std::string cells(unsigned char character, unsigned char attribute, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += static_cast<char>(character);
+        out += static_cast<char>(attribute);
+    }
+    return out;
+}
+
+// A row of 80 cells for each attribute from 0 to `attributes` - 1, the
+// characters running through all 256 over and over, so every glyph is
+// drawn in many colours.
+std::string every_glyph(unsigned attributes) {
+    std::string out;
+    for (unsigned row = 0; row < attributes; ++row) {
+        for (unsigned column = 0; column < ROW_CELLS; ++column) {
+            out += static_cast<char>((row * ROW_CELLS + column) % 256);
+            out += static_cast<char>(row);
+        }
+    }
+    return out;
+}
+
+std::string little_endian(std::uint32_t value, unsigned bytes) {
+    std::string out;
+    for (unsigned i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+std::string padded(const std::string& text, std::size_t size, char pad = ' ') {
+    return text + std::string(size - text.size(), pad);
+}
+
+// What a file carries after its data: 0x1A and a SAUCE 00 record of 128
+// bytes, built field by field.
+std::string sauce_tail(std::uint32_t file_size, unsigned data_type, unsigned file_type,
+                       unsigned tflags) {
+    std::string record = "SAUCE00" + padded("Menu", 35) + padded("An author", 20) +
+                         padded("A group", 20) + "20261222" + little_endian(file_size, 4) +
+                         static_cast<char>(data_type) + static_cast<char>(file_type) +
+                         std::string(8, '\0') +  // TInfo1 to TInfo4
+                         '\0' +                  // no comment lines
+                         static_cast<char>(tflags) + padded("IBM VGA", 22, '\0');
+    EXPECT_EQ(record.size(), 128u);
+    return "\x1a" + record;
+}
+
+constexpr unsigned TFLAG_ICE = 0x01;
+constexpr unsigned TFLAG_NINE_PIXELS = 0x04;  // letter spacing 10
+
+// An XBin file: the header, then the palette, font and cells as given.
+std::string xbin(unsigned width, unsigned height, unsigned flags, const std::string& body,
+                 unsigned font_height = 16) {
+    return "XBIN\x1a" + little_endian(width, 2) + little_endian(height, 2) +
+           static_cast<char>(font_height) + static_cast<char>(flags) + body;
+}
+
+constexpr unsigned XBIN_PALETTE = 0x01;
+constexpr unsigned XBIN_FONT = 0x02;
+constexpr unsigned XBIN_COMPRESSED = 0x04;
+constexpr unsigned XBIN_NON_BLINK = 0x08;
+
+class png_run : public ::testing::Test {
+  protected:
+    testing::temp_dir dir;
+
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+
+    run_result scrtool(const std::vector<std::string>& arguments,
+                       rlim_t address_space = RLIM_INFINITY) {
+        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
+                                         testing::stdout_kind::pipe, address_space));
+    }
+    run_result scrtool(const std::vector<std::string>& arguments, const std::string& input) {
+        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
+                                         testing::stdout_kind::pipe, RLIM_INFINITY, &input));
+    }
+
+    // Writes `bytes` to `name`, draws it with `arguments` and reads the
+    // picture back.
+    picture draw(const std::string& name, const std::string& bytes,
+                 std::vector<std::string> arguments = {}) {
+        write_file(dir / name, bytes);
+        arguments.insert(arguments.begin(), "png");
+        arguments.insert(arguments.end(), {"-o", name + ".png", name});
+        run_result r = scrtool(arguments);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        picture image;
+        if (r.status == 0) {
+            EXPECT_EQ(read_png(dir / (name + ".png"), image), "") << "reading " << name << ".png";
+        }
+        return image;
+    }
+
+    // The names in the directory, sorted: a failed run leaves no file.
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    static run_result check(run_result r) {
+        EXPECT_EQ(r.signal, 0) << "scrtool must not die by a signal";
+        return r;
+    }
+};
+
+using names = std::vector<std::string>;
+
+// Whether every pixel of the cell at `row`, `column` is `expected`.
+std::string cell_colour(const picture& image, unsigned row, unsigned column,
+                        const colour& expected) {
+    for (unsigned y = row * CELL_HEIGHT; y < (row + 1) * CELL_HEIGHT; ++y) {
+        for (unsigned x = column * CELL_WIDTH; x < (column + 1) * CELL_WIDTH; ++x) {
+            if (x >= image.width || y >= image.height) return "outside the picture";
+            if (!(image.at(x, y) == expected)) {
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                       shown(image.at(x, y)) + ", not " + shown(expected);
+            }
+        }
+    }
+    return {};
+}
+
+TEST_F(png_run, takes_the_width_from_the_option_the_record_or_the_xbin_header) {
+    const std::string screen = every_glyph(2);  // 160 cells
+    const std::string font(std::size_t{8} * 256, '\x55');
+    struct width_case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> arguments;
+        unsigned width;  // in pixels
+        unsigned height;
+    } const cases[] = {
+        {"no record: 80 cells a row", screen, {}, 640, 32},
+        {"BinaryText record, FileType 20: 40 cells",
+         screen + sauce_tail(320, 5, 20, 0),
+         {},
+         320,
+         64},
+        {"-w wins over the record", screen + sauce_tail(320, 5, 20, 0), {"-w", "160"}, 1280, 16},
+        {"a record of another DataType gives no width",
+         screen + sauce_tail(320, 1, 20, 0),
+         {},
+         640,
+         32},
+        {"a record's letter spacing of 9 pixels",
+         screen + sauce_tail(320, 5, 40, TFLAG_NINE_PIXELS),
+         {},
+         720,
+         32},
+        {"the 80x50 font is 8 pixels tall", screen, {"--font", "80x50"}, 640, 16},
+        {"XBin header 40 x 4", xbin(40, 4, 0, screen), {}, 320, 64},
+        {"XBin, a record after it", xbin(40, 4, 0, screen) + sauce_tail(331, 6, 0, 0), {}, 320, 64},
+        {"XBin laid out again by -w", xbin(40, 4, 0, screen), {"-w", "80"}, 640, 32},
+        {"XBin with a font 8 pixels tall", xbin(40, 4, XBIN_FONT, font + screen, 8), {}, 320, 32},
+    };
+    for (const width_case& c : cases) {
+        picture image = draw("in.bin", c.bytes, c.arguments);
+        EXPECT_EQ(image.width, c.width) << c.name;
+        EXPECT_EQ(image.height, c.height) << c.name;
+    }
+}
+
+// What is left of the file once its record is taken off is the whole
+// picture: the 0x1A, the comments and the record are never drawn.
+TEST_F(png_run, never_draws_a_record_as_cells) {
+    const std::string screen = every_glyph(4);
+    picture plain = draw("plain.scr", screen, {"-w", "40"});
+    std::string record = sauce_tail(640, 5, 20, 0);
+    std::string comments = "COMNT" + padded("A comment", 64) + padded("Another", 64);
+    std::string commented = record;
+    commented[1 + 104] = 2;  // Comments
+    struct record_case {
+        const char* name;
+        std::string bytes;
+    } const cases[] = {
+        {"0x1A and the record", screen + record},
+        {"a comment block", screen + "\x1a" + comments + commented.substr(1)},
+        {"no 0x1A", screen + record.substr(1)},
+        {"a FileSize of 0, as some writers leave it", screen + sauce_tail(0, 5, 20, 0)},
+    };
+    for (const record_case& c : cases) {
+        EXPECT_EQ(difference(draw("with.scr", c.bytes), plain), "") << c.name;
+    }
+}
+
+TEST_F(png_run, draws_a_last_row_that_is_not_full_filled_with_blanks_of_the_last_attribute) {
+    // Nine cells of glyphs, then a full block in white on red.
+    const std::string first_cells = every_glyph(1).substr(0, 18) + cells(0xDB, 0x4F, 1);
+    struct fill_case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> arguments;
+        std::string filled;  // the same cells with the last row filled by hand
+        std::vector<std::string> filled_arguments;
+    } const cases[] = {
+        {"10 cells at 80 a row", first_cells, {}, first_cells + cells(0x20, 0x4F, 70), {}},
+        {"10 cells at 7 a row",
+         first_cells,
+         {"-w", "7"},
+         first_cells + cells(0x20, 0x4F, 4),
+         {"-w", "7"}},
+        {"81 cells at 80",
+         every_glyph(1) + cells(0xDB, 0x4F, 1),
+         {},
+         every_glyph(1) + cells(0xDB, 0x4F, 1) + cells(0x20, 0x4F, 79),
+         {}},
+        {"an XBin file of 2 x 5 laid out at 4",
+         xbin(2, 5, 0, first_cells),
+         {"-w", "4"},
+         first_cells + cells(0x20, 0x4F, 2),
+         {"-w", "4"}},
+    };
+    for (const fill_case& c : cases) {
+        picture drawn = draw("short.bin", c.bytes, c.arguments);
+        picture filled = draw("filled.bin", c.filled, c.filled_arguments);
+        EXPECT_EQ(difference(drawn, filled), "") << c.name;
+        // The filling is blanks on the red background of 0x4F.
+        unsigned columns = drawn.width / CELL_WIDTH;
+        EXPECT_EQ(cell_colour(drawn, drawn.height / CELL_HEIGHT - 1, columns - 1, VGA[4]), "")
+            << c.name;
+    }
+}
+
+// Bit 7 blinks unless the option, the record or the XBin header asks for
+// iCE colours. A still picture shows a blinking cell lit: the background
+// is bits 4 to 6.
+TEST_F(png_run, draws_bit_7_as_blink_or_as_a_bright_background_as_asked) {
+    const std::string blank = cells(0x20, 0x9E, 80);  // bit 7, background 1, blue
+    std::string palette;
+    for (int i = 0; i < 16; ++i) palette += std::string("\x3f\x00\x00", 3);
+    struct bit_7_case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> arguments;
+        colour background;
+    } const cases[] = {
+        {"blink: the background of bits 4 to 6", blank, {}, VGA[1]},
+        {"blink with background 0 is black, never dark grey", cells(0x20, 0x8F, 80), {}, VGA[0]},
+        {"--ice: light blue", blank, {"--ice"}, VGA[9]},
+        {"a record's iCE flag", blank + sauce_tail(160, 5, 40, TFLAG_ICE), {}, VGA[9]},
+        {"a record without it blinks", blank + sauce_tail(160, 5, 40, 0), {}, VGA[1]},
+        {"XBin without the non-blink flag blinks", xbin(80, 1, 0, blank), {}, VGA[1]},
+        {"XBin with it", xbin(80, 1, XBIN_NON_BLINK, blank), {}, VGA[9]},
+        {"XBin and --ice", xbin(80, 1, 0, blank), {"--ice"}, VGA[9]},
+        {"XBin, compressed and with it",
+         xbin(80, 1, XBIN_COMPRESSED | XBIN_NON_BLINK, "\xff\x20\x9e\xcf\x20\x9e"),
+         {},
+         VGA[9]},
+        {"an XBin palette of 16 reds, 6 bits each",
+         xbin(80, 1, XBIN_PALETTE, palette + blank),
+         {},
+         {255, 0, 0}},
+    };
+    for (const bit_7_case& c : cases) {
+        picture image = draw("bit7.bin", c.bytes, c.arguments);
+        EXPECT_EQ(image.height, CELL_HEIGHT) << c.name;
+        EXPECT_EQ(cell_colour(image, 0, 0, c.background), "") << c.name;
+        EXPECT_EQ(cell_colour(image, 0, 79, c.background), "") << c.name;
+    }
+}
+
+TEST_F(png_run, names_its_output_after_the_input_or_writes_standard_output) {
+    const std::string screen = every_glyph(1);
+    fs::create_directory(dir / "dir.d");
+    struct naming_case {
+        const char* input;
+        std::vector<std::string> arguments;
+        const char* output;
+    } const cases[] = {
+        {"MENU.SCR", {}, "MENU.png"},
+        {"menu", {}, "menu.png"},  // no extension: .png is added
+        {"a.tar.scr", {}, "a.tar.png"},
+        {"dir.d/menu", {}, "dir.d/menu.png"},  // a dot in the directory is no extension
+        {".menu", {}, ".menu.png"},            // nor is the dot that starts a name
+        {"MENU.SCR", {"-o", "picture"}, "picture"},
+    };
+    write_file(dir / "reference.scr", screen);
+    ASSERT_EQ(scrtool({"png", "-o", "reference.png", "reference.scr"}).status, 0);
+    const std::string reference = read_file(dir / "reference.png");
+    for (const naming_case& c : cases) {
+        SCOPED_TRACE(c.input);
+        write_file(dir / c.input, screen);
+        std::vector<std::string> arguments = {"png", c.input};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        run_result r = scrtool(arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "");
+        ASSERT_TRUE(fs::exists(dir / c.output)) << c.output;
+        EXPECT_EQ(read_file(dir / c.output), reference);
+        fs::remove(dir / c.output);
+        fs::remove(dir / c.input);
+    }
+    run_result piped = scrtool({"png"}, screen);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, reference);
+    piped = scrtool({"png", "-o", "-", "-"}, screen);
+    EXPECT_EQ(piped.out, reference);
+    EXPECT_EQ(files(), (names{"dir.d", "reference.png", "reference.scr"}));
+
+    run_result r = scrtool({"png", "reference.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scrtool: reference.png: is the input file; give another output with -o\n");
+}
+
+TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
+    const std::string row = every_glyph(1);
+    std::string many_comments = sauce_tail(0, 5, 40, 0);
+    many_comments[1 + 104] = 9;
+    struct refusal_case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;  // after "scrtool: "
+    } const cases[] = {
+        {"empty", "", {}, 1, "in.bin: has no cells to draw"},
+        {"a record and nothing before it",
+         sauce_tail(0, 5, 40, 0),
+         {},
+         1,
+         "in.bin: has no cells to draw"},
+        {"an odd size", "abc", {}, 1, "in.bin: 3 bytes is not a whole number of 2-byte cells"},
+        {"an odd size before a record",
+         "abc" + sauce_tail(3, 5, 40, 0),
+         {},
+         1,
+         "in.bin: 3 bytes is not a whole number of 2-byte cells"},
+        {"a record cut short",
+         row + sauce_tail(160, 5, 40, 0).substr(0, 60),
+         {},
+         1,
+         "in.bin: SAUCE record is cut short: the file ends 59 bytes into its 128"},
+        {"a comment count past the file's start",
+         many_comments,
+         {},
+         1,
+         "in.bin: SAUCE comment count 9 reaches past the start of the file"},
+        {"an XBin header cut short",
+         "XBIN\x1a\x50",
+         {},
+         1,
+         "in.bin: XBin header is cut short: the file has 6 of its 11 bytes"},
+        {"an XBin width of 0", xbin(0, 1, 0, row), {}, 1, "in.bin: XBin width is 0"},
+        {"an XBin height the data does not fill",
+         xbin(80, 2, 0, row),
+         {},
+         1,
+         "in.bin: XBin height 2 disagrees with the data: 1 row"},
+        {"an XBin run cut short",
+         xbin(4, 1, XBIN_COMPRESSED,
+              "\x03"
+              "A\x07"
+              "B\x07"),
+         {},
+         1,
+         "in.bin: XBin run-length data ends inside a run, after 0 of 1 rows"},
+        {"an XBin run past the last row",
+         xbin(2, 1, XBIN_COMPRESSED,
+              "\xc3"
+              "A\x07"),
+         {},
+         1,
+         "in.bin: XBin run of 4 cells reaches past the last row: 2 cells remain"},
+        {"62,501 rows, one more than libpng reads back",
+         cells('A', 0x1E, 62501),
+         {"-w", "1"},
+         1,
+         "in.bin: 62501 rows is more than a PNG picture holds: at most 62500 rows of 16 pixels"},
+        {"--font takes the library's names only",
+         row,
+         {"--font", "vga"},
+         2,
+         "--font: no font 'vga'; the fonts are 80x25, 80x50, cp737, cp775, cp850, cp852, cp855, "
+         "cp857, cp860, cp861, cp862, cp863, cp865, cp866, cp869, terminus, amiga, microknight, "
+         "microknight+, mosoul, pot-noodle, topaz, topaz+, topaz500, topaz500+"},
+        {"--font for an XBin file",
+         xbin(80, 1, 0, row),
+         {"--font", "80x50"},
+         2,
+         "--font: an XBin file is drawn in its own font, or else the VGA font"},
+        {"a width the library cannot take",
+         row,
+         {"-w", "32768"},
+         2,
+         "-w: a screen image is drawn at most 32767 cells a row"},
+    };
+    for (const refusal_case& c : cases) {
+        write_file(dir / "in.bin", c.bytes);
+        std::vector<std::string> arguments = {"png", "in.bin"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        run_result r = scrtool(arguments);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.err, "scrtool: " + c.message + "\n") << c.name;
+        EXPECT_EQ(files(), names{"in.bin"}) << c.name;
+    }
+    run_result r = scrtool({"png", "missing.scr"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scrtool: missing.scr: cannot open: No such file or directory\n");
+}
+
+TEST_F(png_run, draws_the_tallest_picture_libpng_reads_back) {
+    picture image = draw("tall.scr", cells(0xDB, 0x1E, 62500), {"-w", "1"});
+    EXPECT_EQ(image.width, CELL_WIDTH);
+    EXPECT_EQ(image.height, 62500u * CELL_HEIGHT);
+    EXPECT_EQ(cell_colour(image, 62499, 0, VGA[14]), "");
+}
+
+// The picture of 62,500 rows of 80 cells takes the library some 640 MB;
+// under a smaller address space its drawing fails, and that is an error
+// that leaves the old output as it was.
+TEST_F(png_run, reports_a_failed_drawing_and_keeps_the_old_output) {
+#if defined(TXTCEL_SANITIZED)
+    GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
+#endif
+    if (!testing::detail::wrapper_words().empty()) {
+        GTEST_SKIP() << "a program under a checker cannot start under an address space limit";
+    }
+    write_file(dir / "big.scr", cells('A', 0x1E, std::size_t{62500} * ROW_CELLS));
+    write_file(dir / "big.png", "old");
+    run_result r = scrtool({"png", "big.scr"}, rlim_t{256} << 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("scrtool: big.scr: drawing failed: ", 0), 0u) << r.err;
+    EXPECT_EQ(read_file(dir / "big.png"), "old");
+    EXPECT_EQ(files(), (names{"big.png", "big.scr"}));
+}
+
+// --- A reader nobody here wrote ---
+
+class ansilove_run : public png_run {
+  protected:
+    std::string ansilove;
+
+    void SetUp() override {
+        png_run::SetUp();
+        ansilove = find_on_path("ansilove");
+        if (ansilove.empty()) {
+            TXTCEL_SKIP(
+                "ansilove is not on PATH (Debian: apt-get install ansilove): scrtool's "
+                "pictures and files are not checked against a reader of its own");
+        }
+    }
+
+    run_result run_ansilove(const std::vector<std::string>& arguments) {
+        return testing::run_binary(ansilove, dir.path(), arguments);
+    }
+
+    // ansilove's picture of `name`, drawn with `arguments`.
+    picture ansilove_draws(const std::string& name, std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "-q");
+        arguments.insert(arguments.end(), {"-o", name + ".ansilove.png", name});
+        run_result r = run_ansilove(arguments);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.out << r.err;
+        picture image;
+        EXPECT_EQ(read_png(dir / (name + ".ansilove.png"), image), "") << "ansilove's " << name;
+        return image;
+    }
+};
+
+TEST_F(ansilove_run, draws_the_pixels_ansilove_draws_for_a_screen_of_whole_rows) {
+    const std::string blink = every_glyph(128);  // attributes without bit 7
+    const std::string all = every_glyph(256);
+    struct same_case {
+        const char* name;
+        std::string bytes;  // what scrtool png draws
+        std::vector<std::string> arguments;
+        std::string plain;  // what ansilove draws, with its own arguments
+        std::vector<std::string> ansilove_arguments;
+        unsigned cell_width;
+    } const cases[] = {
+        {"no flags", blink, {}, blink, {"-t", "bin", "-c", "80"}, 8},
+        {"--ice, every attribute", all, {"--ice"}, all, {"-t", "bin", "-c", "80", "-i"}, 8},
+        {"iCE from the record",
+         all + sauce_tail(40960, 5, 40, TFLAG_ICE),
+         {},
+         all,
+         {"-t", "bin", "-c", "80", "-i"},
+         8},
+        {"9-pixel letters from the record",
+         blink + sauce_tail(20480, 5, 40, TFLAG_NINE_PIXELS),
+         {},
+         blink,
+         {"-t", "bin", "-c", "80", "-b", "9"},
+         9},
+        {"40 cells a row from the record",
+         blink + sauce_tail(20480, 5, 20, 0),
+         {},
+         blink,
+         {"-t", "bin", "-c", "40"},
+         8},
+        {"-w 160", blink, {"-w", "160"}, blink, {"-t", "bin", "-c", "160"}, 8},
+        {"--font 80x50",
+         blink,
+         {"--font", "80x50"},
+         blink,
+         {"-t", "bin", "-c", "80", "-f", "80x50"},
+         8},
+        {"--font cp866",
+         blink,
+         {"--font", "cp866"},
+         blink,
+         {"-t", "bin", "-c", "80", "-f", "cp866"},
+         8},
+        {"--font topaz+",
+         blink,
+         {"--font", "topaz+"},
+         blink,
+         {"-t", "bin", "-c", "80", "-f", "topaz+"},
+         8},
+    };
+    for (const same_case& c : cases) {
+        picture ours = draw("screen.scr", c.bytes, c.arguments);
+        write_file(dir / "plain.scr", c.plain);
+        picture theirs = ansilove_draws("plain.scr", c.ansilove_arguments);
+        EXPECT_GT(ours.height, 0u) << c.name;
+        EXPECT_EQ(difference(ours, theirs, c.cell_width), "") << c.name;
+    }
+}
+
+TEST_F(ansilove_run, reads_back_the_credits_sauce_add_writes) {
+    write_file(dir / "MENU.SCR", every_glyph(25));
+    run_result added =
+        scrtool({"sauce", "add", "--title", "Main menu", "--author", "A. Writer", "--group",
+                 "The group", "--date", "20261222", "MENU.SCR", "-o", "CREDITS.SCR"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    run_result shown_record = run_ansilove({"-s", "CREDITS.SCR"});
+    ASSERT_EQ(shown_record.status, 0) << shown_record.err;
+    // ansilove prints "Name: value", the value with the field's padding.
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(shown_record.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t colon = line.find(": ");
+        if (colon == std::string::npos) continue;
+        std::string value = line.substr(colon + 2);
+        value.erase(value.find_last_not_of(' ') + 1);
+        fields[line.substr(0, colon)] = value;
+    }
+    EXPECT_EQ(fields["Id"], "SAUCE v00");
+    EXPECT_EQ(fields["Title"], "Main menu");
+    EXPECT_EQ(fields["Author"], "A. Writer");
+    EXPECT_EQ(fields["Group"], "The group");
+    EXPECT_EQ(fields["Date"], "20261222");
+    EXPECT_EQ(fields["Datatype"], "5");
+    EXPECT_EQ(fields["Filetype"], "40");
+}
+
+// Blank cells show their background and full blocks their foreground, for
+// every attribute without bit 7: that renderer draws bit 7 of an XBin cell
+// as a bright background whatever the header's flag says.
+TEST_F(ansilove_run, draws_an_xbin_file_of_scrtool_xbin_with_no_flags_in_its_colours) {
+    std::string screen;
+    for (unsigned attribute = 0; attribute < 128; ++attribute) {
+        for (unsigned column = 0; column < ROW_CELLS; ++column) {
+            screen += column % 2 == 0 ? '\x20' : '\xdb';
+            screen += static_cast<char>(attribute);
+        }
+    }
+    write_file(dir / "SCREEN.SCR", screen);
+    const std::vector<std::string> variants[] = {{}, {"--compress"}};
+    for (const std::vector<std::string>& variant : variants) {
+        SCOPED_TRACE(variant.empty() ? "plain" : "compressed");
+        std::vector<std::string> arguments = {"xbin", "-o", "SCREEN.XB", "SCREEN.SCR"};
+        arguments.insert(arguments.end(), variant.begin(), variant.end());
+        run_result made = scrtool(arguments);
+        ASSERT_EQ(made.status, 0) << made.err;
+        picture theirs = ansilove_draws("SCREEN.XB", {});
+        ASSERT_EQ(theirs.width, ROW_CELLS * CELL_WIDTH);
+        ASSERT_EQ(theirs.height, 128 * CELL_HEIGHT);
+        for (unsigned row = 0; row < 128; ++row) {
+            EXPECT_EQ(cell_colour(theirs, row, 0, VGA[row >> 4]), "") << "row " << row;
+            EXPECT_EQ(cell_colour(theirs, row, 1, VGA[row & 15]), "") << "row " << row;
+            EXPECT_EQ(cell_colour(theirs, row, 79, VGA[row & 15]), "") << "row " << row;
+        }
+        EXPECT_EQ(difference(draw("SCREEN.XB", read_file(dir / "SCREEN.XB")), theirs), "");
+    }
+}
+
+}  // namespace
+}  // namespace txtcel
