@@ -60,4 +60,36 @@ if(TXTCEL_WITH_PNG AND TARGET scrtool)
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
+
+# The Windows build is packaged as a ZIP to unzip anywhere: the programs,
+# their manuals as web pages, the README and the license side by side in one
+# folder. Only what is installed for it goes in; the layout above is for
+# POSIX systems.
+if(WIN32)
+  install(TARGETS ${txtcel_programs} RUNTIME DESTINATION . COMPONENT windows_zip)
+  find_program(TXTCEL_MANDOC mandoc)
+  foreach(page ${txtcel_programs})
+    set(manual ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1)
+    if(TXTCEL_MANDOC)
+      set(manual_page ${CMAKE_CURRENT_BINARY_DIR}/${page}.html)
+      add_custom_command(OUTPUT ${manual_page}
+        COMMAND sh -c "\"$0\" -T html \"$1\" > \"$2\"" ${TXTCEL_MANDOC} ${manual} ${manual_page}
+        DEPENDS ${manual}
+        COMMENT "Writing the manual of ${page} as a web page"
+        VERBATIM)
+      add_custom_target(${page}_manual_page ALL DEPENDS ${manual_page})
+      install(FILES ${manual_page} DESTINATION . COMPONENT windows_zip)
+    else()
+      message(WARNING "mandoc is not installed: the ZIP holds the manual of ${page} as it is written")
+      install(FILES ${manual} DESTINATION . COMPONENT windows_zip)
+    endif()
+  endforeach()
+  install(FILES README.md DESTINATION . COMPONENT windows_zip)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT windows_zip)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL windows_zip)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-windows-x64)
+endif()
 include(CPack)

@@ -161,9 +161,13 @@ std::int64_t read_load(file& from, unsigned char* buffer, std::size_t size) {
     if (active.read_file(handle_of(from), buffer, chunk_of(size), &got, nullptr)) {
         return static_cast<std::int64_t>(got);
     }
-    // A pipe whose writer has closed its end has come to its end.
+    // A pipe whose writer has closed its end, or whose server has let the
+    // program go, has come to its end.
     DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||
+        error == ERROR_HANDLE_EOF) {
+        return 0;
+    }
     failure();
     return -1;
 }

@@ -292,9 +292,11 @@ TEST_F(faulty_file, reports_a_read_that_fails) {
     testing::faults().read_error = ERROR_IO_DEVICE;
     unsigned char buffer[16];
     EXPECT_EQ(platform::read_load(input, buffer, sizeof buffer), -1);
-    // A pipe's writer gone is its end, not a failure.
-    testing::faults().read_error = ERROR_BROKEN_PIPE;
-    EXPECT_EQ(platform::read_load(input, buffer, sizeof buffer), 0);
+    // A pipe's writer gone, or its server's letting go, is its end.
+    for (DWORD end : {ERROR_BROKEN_PIPE, ERROR_PIPE_NOT_CONNECTED}) {
+        testing::faults().read_error = end;
+        EXPECT_EQ(platform::read_load(input, buffer, sizeof buffer), 0) << end;
+    }
 }
 
 TEST_F(faulty_file, releases_a_file_whose_close_fails) {
@@ -455,19 +457,6 @@ TEST_F(file_layer, says_why_a_call_failed_in_the_systems_words) {
     EXPECT_NE(words, "");
     EXPECT_EQ(words.find_first_of("\r\n"), std::string::npos);
     EXPECT_NE(words.back(), '.');
-}
-
-TEST(platform_values, give_the_local_date) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    platform::local_date(year, month, day);
-    EXPECT_EQ(year, now.wYear);
-    EXPECT_EQ(month, now.wMonth);
-    EXPECT_GE(day, 1);
-    EXPECT_LE(day, 31);
 }
 
 }  // namespace

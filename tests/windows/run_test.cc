@@ -221,9 +221,7 @@ TEST_F(program_run, converts_a_pipe_in_full_after_the_length_warning) {
     HANDLE write_end;
     ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
     std::thread writer([write_end] {
-        const std::string text =
-            "AB\r\nC\x1a"
-            "D";
+        const std::string text = "AB\r\nCD";  // ended by the pipe's end alone
         DWORD put;
         WriteFile(write_end, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
         CloseHandle(write_end);
@@ -245,7 +243,7 @@ TEST_F(program_run, converts_a_pipe_in_full_after_the_length_warning) {
     writer.join();
     EXPECT_EQ(result, STEP_OK);
     EXPECT_EQ(out, "Error determining file length: using default 2,000 bytes.\r\n");
-    EXPECT_EQ(read_file(folder / "PIPE.SCR"), row("AB", 7) + cells("C", 7));
+    EXPECT_EQ(read_file(folder / "PIPE.SCR"), row("AB", 7) + cells("CD", 7));
 }
 
 }  // namespace

@@ -317,9 +317,7 @@ TEST_F(windows_run, reads_a_pipe_in_full_after_the_length_warning) {
     ASSERT_TRUE(host != nullptr && *host != '\0') << "TXTCEL_PIPE_HOST names no pipe host";
     char name[16];
     std::snprintf(name, sizeof name, "p%07x", static_cast<unsigned>(getpid()) & 0xFFFFFFFu);
-    write_file(dir / "feed.txt",
-               "AB\r\nC\x1a"
-               "D");
+    write_file(dir / "feed.txt", "AB\r\nCD");  // ended by the pipe's end alone
     run_result r = testing::run_binary(
         host, dir,
         {name, windows_name("feed.txt"), std::string(name) + ".scr", windows_name("PIPE.OUT"),
@@ -328,7 +326,7 @@ TEST_F(windows_run, reads_a_pipe_in_full_after_the_length_warning) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, LENGTH_WARNING + "\r\n");
-    EXPECT_EQ(read_file(dir / "PIPE.OUT"), row("AB", 7) + cells("C", 7));
+    EXPECT_EQ(read_file(dir / "PIPE.OUT"), row("AB", 7) + cells("CD", 7));
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// scrtool.exe under wine, as a user runs it from cmd or PowerShell: Windows
+// paths and names, standard input and output as bytes, outputs replaced
+// through a temporary file, and png left out of the build. SCRTOOL_PROGRAM
+// names the program, TXTCEL_WRAPPER puts wine in front; the files are made
+// in a folder of the wine prefix's drive C:.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+#include "screen_bytes.h"
+#include "temp_dir.h"
+
+namespace txtcel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::cells;
+using testing::read_file;
+using testing::row;
+using testing::run_result;
+using testing::write_file;
+using names = std::vector<std::string>;
+
+class scrtool_windows_run : public ::testing::Test {
+  protected:
+    std::string program;
+    fs::path dir;
+    std::string path;  // the folder as the program names it: C:\txtcel-...
+
+    void SetUp() override {
+        const char* chosen = std::getenv("SCRTOOL_PROGRAM");
+        ASSERT_TRUE(chosen != nullptr && *chosen != '\0') << "SCRTOOL_PROGRAM names no program";
+        program = chosen;
+        const char* prefix = std::getenv("WINEPREFIX");
+        ASSERT_TRUE(prefix != nullptr && *prefix != '\0')
+            << "WINEPREFIX names no wine prefix: run the tests under scripts/with-wine";
+        std::string pattern = (fs::path(prefix) / "drive_c" / "txtcel-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        path = "C:\\" + dir.filename().string();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    run_result run(const std::vector<std::string>& arguments) {
+        return testing::run_binary(program, dir, arguments);
+    }
+    run_result run(const std::vector<std::string>& arguments, const std::string& input) {
+        return testing::run_binary(program, dir, arguments, testing::stdout_kind::pipe,
+                                   RLIM_INFINITY, &input);
+    }
+
+    names files() {
+        names found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+// The output is written beside its target under another name and renamed
+// over it at the end: the old screen stays whole until then, and nothing is
+// left beside it.
+TEST_F(scrtool_windows_run, makes_a_screen_at_a_windows_path_through_a_temporary_file) {
+    fs::create_directory(dir / "docs");
+    fs::copy_file(fs::path(TXTCEL_FIXTURES) / "menu.txt", dir / "docs" / "menu.txt");
+    write_file(dir / "OUT.SCR", "the old screen");
+    run_result r = run({"make", "-a", "30", "-o", path + "\\OUT.SCR", path + "\\DOCS\\MENU.TXT"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir / "OUT.SCR"), read_file(fs::path(TXTCEL_FIXTURES) / "menu-30.scr"));
+    EXPECT_EQ(files(), (names{"OUT.SCR", "docs"}));
+}
+
+TEST_F(scrtool_windows_run, refuses_an_output_that_is_the_input_under_another_case) {
+    write_file(dir / "a.scr", "AB");
+    run_result r = run({"text", "-o", "A.SCR", "a.scr"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scrtool: A.SCR: is the input file; give another output with -o\n");
+    EXPECT_EQ(read_file(dir / "a.scr"), "AB");
+    EXPECT_EQ(files(), names{"a.scr"});
+}
+
+// Bytes that the C library's text mode would change (a LF made CR LF, a
+// 0x1A taken for the end) pass as they are both ways.
+TEST_F(scrtool_windows_run, reads_and_writes_the_standard_streams_as_bytes) {
+    write_file(dir / "a.txt", "A\r\n");
+    run_result r = run({"make", "-a", "10", "a.txt"});  // attribute 0x0A, a LF
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, row("A", 10));
+    // The glyphs of 0x0D, 0x0A and 0x1A, in UTF-8.
+    r = run({"text"}, cells("\r\n\x1a", 7));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\xE2\x99\xAA\xE2\x97\x99\xE2\x86\x92\n");
+}
+
+TEST_F(scrtool_windows_run, names_files_outside_ascii_by_their_utf16) {
+    const std::string name =
+        "\xC3\xB1"
+        "and\xC3\xBA";
+    write_file(dir / (name + ".txt"), "A\n");
+    run_result r = run({"make", "-o", name + ".scr", name + ".txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / (name + ".scr")), row("A", 7));
+    r = run({"make", "missing " + name + ".txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("scrtool: missing " + name + ".txt: cannot open: ", 0), 0u) << r.err;
+}
+
+TEST_F(scrtool_windows_run, writes_nul_as_it_is) {
+    write_file(dir / "a.txt", "A\n");
+    run_result r = run({"make", "-o", "NUL", "a.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files(), names{"a.txt"});
+}
+
+TEST_F(scrtool_windows_run, says_that_png_is_left_out_of_the_build) {
+    run_result r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("png"), std::string::npos);
+    EXPECT_NE(r.out.find("Left out of this build"), std::string::npos) << r.out;
+    write_file(dir / "a.scr", "AB");
+    r = run({"png", "a.scr"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "scrtool: png is left out of this build: drawing needs libansilove\n");
+    EXPECT_EQ(files(), names{"a.scr"});
+}
+
+}  // namespace
+}  // namespace txtcel
