@@ -295,7 +295,8 @@ TEST_F(formats_run, reads_xbin_with_a_palette_a_font_and_a_record) {
     // rows: a run of 3 cells 'A' 0x01 and a plain cell.
     std::string palette(48, '\0');
     palette[3] = '\x3f';
-    std::string file = xbin_header(4, 1, 0x07) + palette + std::string(std::size_t{16} * 256, '\x55') +
+    std::string file = xbin_header(4, 1, 0x07) + palette +
+                       std::string(std::size_t{16} * 256, '\x55') +
                        std::string(
                            "\xc2"
                            "A\x01"
