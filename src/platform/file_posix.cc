@@ -88,6 +88,16 @@ bool lock_exclusively(int descriptor) {
            errno == EINVAL;
 }
 
+// Empties a regular file, once it is locked: its size is looked at again,
+// since another run may have written it while this one waited. An empty
+// file is left alone, as ext4 starts writeback at the close of a file that
+// was truncated and written, which for a new output is only a cost.
+bool truncate_if_not_empty(file& opened) {
+    struct stat status;
+    if (active.fstat(fd(opened), &status) != 0) return failure();
+    return status.st_size == 0 || active.ftruncate(fd(opened), 0) == 0 || failure();
+}
+
 }  // namespace
 
 const posix_calls& host_calls() { return HOST_CALLS; }
@@ -112,9 +122,8 @@ bool create_for_writing(const char* name, const file& keep, file& opened) {
     // file for every process that writes it.
     struct stat status;
     if (!open_file(name, O_WRONLY | O_CREAT, opened, status)) return false;
-    if (same_file(opened, keep) ||
-        (S_ISREG(status.st_mode) &&
-         (!lock_exclusively(fd(opened)) || active.ftruncate(fd(opened), 0) != 0))) {
+    if (same_file(opened, keep) || (S_ISREG(status.st_mode) && (!lock_exclusively(fd(opened)) ||
+                                                                !truncate_if_not_empty(opened)))) {
         close_file(opened);
         return false;
     }
