@@ -253,6 +253,16 @@ int start_screen_source(input_file& input, std::uint64_t width, screen_source& s
     return STATUS_OK;
 }
 
+int open_screen_run(const std::string& input_name, std::uint64_t width,
+                    const std::string& output_name, input_file& input, screen_source& source,
+                    output_file& output) {
+    if (int status = open_input(input_name, input)) return status;
+    int status = start_screen_source(input, width, source);
+    if (status == STATUS_OK) status = open_output(output_name, input, output);
+    if (status != STATUS_OK) platform::close_file(input.file);
+    return status;
+}
+
 bool next_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
     if (source.at_end) return false;
     drop_delivered(source);

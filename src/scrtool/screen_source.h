@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "conversion/byte_buffer.h"
 #include "formats/sauce.h"
@@ -61,6 +62,14 @@ int read_record(input_file& input, formats::sauce_reading& reading);
 // not a whole number of cells is refused, for a regular file at once.
 // Returns STATUS_OK, or STATUS_FAILED after saying why.
 int start_screen_source(input_file& input, std::uint64_t width, screen_source& source);
+
+// What show and text begin with: opens the input named `input_name`, starts
+// reading its screen image at `width` and opens the output named
+// `output_name`. Returns STATUS_OK, or the failure's status after saying why,
+// with the input closed.
+int open_screen_run(const std::string& input_name, std::uint64_t width,
+                    const std::string& output_name, input_file& input, screen_source& source,
+                    output_file& output);
 
 // Sets `cells` and `count` to the next whole cells (count > 0). Returns
 // false at the end, or after a failure, which source.status then tells.

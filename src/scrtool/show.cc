@@ -92,15 +92,11 @@ std::string sgr_of(unsigned char attribute, const colouring& how) {
 
 int run_show(const show_options& options) {
     input_file input;
-    if (int status = open_input(options.input, input)) return status;
     screen_source source;
-    int status = start_screen_source(input, options.width, source);
     output_file output;
-    if (status == STATUS_OK) status = open_output(options.output, input, output);
-    if (status != STATUS_OK) {
-        platform::close_file(input.file);
-        return status;
-    }
+    int status =
+        open_screen_run(options.input, options.width, options.output, input, source, output);
+    if (status != STATUS_OK) return status;
     byte_writer out;
     if (!out.start(output)) return finish_output(output, STATUS_FAILED);
 

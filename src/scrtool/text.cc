@@ -30,15 +30,11 @@ int run_text(const text_options& options) {
         return status;
     }
     input_file input;
-    if (int status = open_input(options.input, input)) return status;
     screen_source source;
-    int status = start_screen_source(input, options.width, source);
     output_file output;
-    if (status == STATUS_OK) status = open_output(options.output, input, output);
-    if (status != STATUS_OK) {
-        platform::close_file(input.file);
-        return status;
-    }
+    int status =
+        open_screen_run(options.input, options.width, options.output, input, source, output);
+    if (status != STATUS_OK) return status;
     byte_writer out;
     // A row in the output's form: at most three bytes a cell.
     byte_buffer row = make_byte_buffer(source.width * 3);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "png_picture.h"
 #include "run_binary.h"
 #include "skip.h"
 #include "temp_dir.h"
@@ -26,20 +27,17 @@ namespace txtcel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::colour;
+using testing::find_on_path;
+using testing::picture;
 using testing::read_file;
+using testing::read_png;
 using testing::run_result;
 using testing::write_file;
 
 constexpr unsigned CELL_WIDTH = 8;
 constexpr unsigned CELL_HEIGHT = 16;
 constexpr unsigned ROW_CELLS = 80;
-
-struct colour {
-    unsigned red, green, blue;
-    bool operator==(const colour& other) const {
-        return red == other.red && green == other.green && blue == other.blue;
-    }
-};
 
 std::string shown(const colour& c) {
     return "(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," +
@@ -52,33 +50,6 @@ constexpr colour VGA[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 1
                             {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
                             {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
                             {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-
-struct picture {
-    unsigned width = 0;
-    unsigned height = 0;
-    std::vector<unsigned char> rgb;  // rows top to bottom, 3 bytes a pixel
-
-    colour at(unsigned x, unsigned y) const {
-        const unsigned char* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-// Reads a PNG file as 8-bit RGB, whatever its own format. Returns an empty
-// string, or what libpng said was wrong.
-std::string read_png(const fs::path& path, picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return image.message;
-    image.format = PNG_FORMAT_RGB;
-    out.width = image.width;
-    out.height = image.height;
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) {
-        return image.message;
-    }
-    return {};
-}
 
 // Returns an empty string when the pictures are the same pixel for pixel,
 // or where they first differ.
@@ -96,17 +67,6 @@ std::string difference(const picture& a, const picture& b, unsigned cell_width =
                        shown(b.at(x, y));
             }
         }
-    }
-    return {};
-}
-
-// The full path of `program` on PATH, or an empty string.
-std::string find_on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path != nullptr ? path : "");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        fs::path candidate = fs::path(directory.empty() ? "." : directory) / program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
     }
     return {};
 }

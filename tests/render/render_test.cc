@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "png_picture.h"
 #include "run_binary.h"
 #include "skip.h"
 #include "temp_dir.h"
@@ -20,60 +21,19 @@ namespace txtcel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::colour;
+using testing::find_on_path;
+using testing::picture;
+using testing::read_png;
 
 constexpr unsigned CELL_WIDTH = 8;
 constexpr unsigned CELL_HEIGHT = 16;
 constexpr unsigned ROW_CELLS = 80;
 constexpr unsigned ROW_BYTES = 2 * ROW_CELLS;
 
-struct colour {
-    unsigned char red, green, blue;
-    bool operator==(const colour& other) const {
-        return red == other.red && green == other.green && blue == other.blue;
-    }
-};
-
 // Colours 1 and 14 of the PC text-mode palette, as ansilove draws them.
 constexpr colour BLUE = {0x00, 0x00, 0xAA};
 constexpr colour YELLOW = {0xFF, 0xFF, 0x55};
-
-struct picture {
-    unsigned width = 0;
-    unsigned height = 0;
-    std::vector<unsigned char> rgb;  // rows top to bottom, 3 bytes a pixel
-
-    colour at(unsigned x, unsigned y) const {
-        const unsigned char* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-// Reads a PNG file as 8-bit RGB, whatever its own format. Returns an empty
-// string, or what libpng said was wrong.
-std::string read_png(const fs::path& path, picture& out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return image.message;
-    image.format = PNG_FORMAT_RGB;
-    out.width = image.width;
-    out.height = image.height;
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) {
-        return image.message;
-    }
-    return {};
-}
-
-// The full path of `program` on PATH, or an empty string.
-std::string find_on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream directories(path != nullptr ? path : "");
-    for (std::string directory; std::getline(directories, directory, ':');) {
-        fs::path candidate = fs::path(directory.empty() ? "." : directory) / program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
 
 // How the pixels of one cell divide between the two colours of 0x1E.
 struct cell_pixels {
