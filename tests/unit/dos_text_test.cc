@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "fake_posix.h"
 
 namespace txtcel {
@@ -104,10 +105,7 @@ TEST_P(text_rules, deliver_the_same_characters_at_every_load_size) {
 INSTANTIATE_TEST_SUITE_P(cases, text_rules,
                          ::testing::Combine(::testing::ValuesIn(TEXT_CASES),
                                             ::testing::Values(1, 2, 3, 4, 4096)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_load_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+                         testing::case_and_load_size_name());
 
 // Every text of up to seven bytes from the bytes that matter, split into
 // loads every way the sizes 1 to 5 split it, reads as the whole-file rules say.

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "case_names.h"
 #include "conversion/cell_kernels.h"
 #include "fake_posix.h"
 #include "glyphs/glyphs.h"
@@ -229,10 +230,7 @@ TEST_P(utf8_rules, deliver_the_same_text_and_problems_at_every_load_size) {
 INSTANTIATE_TEST_SUITE_P(cases, utf8_rules,
                          ::testing::Combine(::testing::ValuesIn(UTF8_CASES),
                                             ::testing::Values(1, 2, 3, 7, 4096)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_load_" +
-                                    std::to_string(std::get<1>(info.param));
-                         });
+                         testing::case_and_load_size_name());
 
 // The platform may hand over fewer bytes than asked for; a sequence or a
 // CR LF pair split that way is still whole.
