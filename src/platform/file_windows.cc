@@ -34,7 +34,10 @@ constexpr std::uint64_t IDENTIFIED = std::uint64_t{1} << 32;
 
 constexpr DWORD STANDARD_SLOTS[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
 
-HANDLE handle_of(const file& f) { return reinterpret_cast<HANDLE>(f.descriptor); }
+// The interface holds a handle as an integer, which is what a handle is.
+HANDLE handle_of(const file& f) {
+    return reinterpret_cast<HANDLE>(f.descriptor);  // NOLINT(performance-no-int-to-ptr)
+}
 
 // The error of the last failure, kept for error_text() across the cleanup
 // that follows a failure.
@@ -68,7 +71,7 @@ bool identify(file& f, DWORD type) {
     f.device = f.serial = 0;
     if (type != FILE_TYPE_DISK) return true;
     BY_HANDLE_FILE_INFORMATION information;
-    if (!active.get_file_information(handle_of(f), &information)) return failure();
+    if (active.get_file_information(handle_of(f), &information) == FALSE) return failure();
     f.device = IDENTIFIED | information.dwVolumeSerialNumber;
     f.serial = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
     return true;
@@ -106,7 +109,8 @@ bool same_file(const file& a, const file& b) {
 // other processes can neither read nor write the file.
 bool lock_exclusively(HANDLE handle) {
     OVERLAPPED whole = {};
-    if (active.lock_file_ex(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    if (active.lock_file_ex(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) !=
+        FALSE) {
         return true;
     }
     DWORD error = GetLastError();
@@ -146,7 +150,7 @@ bool create_for_writing(const char* name, const file& keep, file& opened) {
     if (same_file(opened, keep)) {
         taken = failure(ERROR_ACCESS_DENIED);
     } else if (type == FILE_TYPE_DISK) {
-        taken = lock_exclusively(handle) && (active.set_end_of_file(handle) || failure());
+        taken = lock_exclusively(handle) && (active.set_end_of_file(handle) != FALSE || failure());
     }
     if (!taken) {
         DWORD error = last_error;
@@ -158,7 +162,7 @@ bool create_for_writing(const char* name, const file& keep, file& opened) {
 
 std::int64_t read_load(file& from, unsigned char* buffer, std::size_t size) {
     DWORD got = 0;
-    if (active.read_file(handle_of(from), buffer, chunk_of(size), &got, nullptr)) {
+    if (active.read_file(handle_of(from), buffer, chunk_of(size), &got, nullptr) != FALSE) {
         return static_cast<std::int64_t>(got);
     }
     // A pipe whose writer has closed its end, or whose server has let the
@@ -175,7 +179,7 @@ std::int64_t read_load(file& from, unsigned char* buffer, std::size_t size) {
 bool write_all(file& to, const unsigned char* bytes, std::size_t size) {
     while (size > 0) {
         DWORD put = 0;
-        if (!active.write_file(handle_of(to), bytes, chunk_of(size), &put, nullptr)) {
+        if (active.write_file(handle_of(to), bytes, chunk_of(size), &put, nullptr) == FALSE) {
             return failure();
         }
         if (put == 0) return failure(ERROR_DISK_FULL);  // no progress: the disk is full
@@ -191,7 +195,7 @@ std::int64_t query_length(file& of) {
     // lost.
     if (active.get_file_type(handle_of(of)) != FILE_TYPE_DISK) return LENGTH_UNKNOWN;
     LARGE_INTEGER size;
-    if (!active.get_file_size_ex(handle_of(of), &size)) return LENGTH_UNKNOWN;
+    if (active.get_file_size_ex(handle_of(of), &size) == FALSE) return LENGTH_UNKNOWN;
     return static_cast<std::int64_t>(size.QuadPart);
 }
 
@@ -205,7 +209,7 @@ bool close_file(file& f) {
     for (DWORD slot : STANDARD_SLOTS) {
         if (GetStdHandle(slot) == handle) return true;
     }
-    return active.close_handle(handle) || failure();
+    return active.close_handle(handle) != FALSE || failure();
 }
 
 void* allocate_aligned(std::size_t size, std::size_t alignment) {
@@ -276,9 +280,9 @@ void set_pending_temporary(const std::wstring& name) {
 // in messages, when standard output is a console.
 void use_utf8_console_output() {
     DWORD mode;
-    if (!GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) return;
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == FALSE) return;
     UINT code_page = GetConsoleOutputCP();
-    if (code_page == 0 || code_page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+    if (code_page == 0 || code_page == CP_UTF8 || SetConsoleOutputCP(CP_UTF8) == FALSE) return;
     saved_output_code_page = code_page;
 }
 
@@ -380,7 +384,7 @@ std::int64_t read_at(file& from, std::uint64_t offset, unsigned char* buffer, st
     // is put back where it was.
     HANDLE handle = handle_of(from);
     LARGE_INTEGER here;
-    if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &here, FILE_CURRENT)) {
+    if (SetFilePointerEx(handle, LARGE_INTEGER{}, &here, FILE_CURRENT) == FALSE) {
         failure();
         return -1;
     }
@@ -392,7 +396,7 @@ std::int64_t read_at(file& from, std::uint64_t offset, unsigned char* buffer, st
         where.Offset = static_cast<DWORD>(at);
         where.OffsetHigh = static_cast<DWORD>(at >> 32);
         DWORD part = 0;
-        if (!active.read_file(handle, buffer + got, chunk_of(size - got), &part, &where)) {
+        if (active.read_file(handle, buffer + got, chunk_of(size - got), &part, &where) == FALSE) {
             // Reading from the end or past it is no failure: there is nothing more.
             if (GetLastError() != ERROR_HANDLE_EOF) failed = !failure();
             break;
@@ -400,14 +404,15 @@ std::int64_t read_at(file& from, std::uint64_t offset, unsigned char* buffer, st
         if (part == 0) break;
         got += part;
     }
-    if (!SetFilePointerEx(handle, here, nullptr, FILE_BEGIN) && !failed) failed = !failure();
+    if (SetFilePointerEx(handle, here, nullptr, FILE_BEGIN) == FALSE && !failed)
+        failed = !failure();
     return failed ? -1 : static_cast<std::int64_t>(got);
 }
 
 bool seek_to(file& f, std::uint64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(handle_of(f), to, nullptr, FILE_BEGIN) || failure();
+    return SetFilePointerEx(handle_of(f), to, nullptr, FILE_BEGIN) != FALSE || failure();
 }
 
 replacement_result begin_replacement(const char* name, const file& keep, replacement& out) {
@@ -451,10 +456,11 @@ bool commit_replacement(replacement& out) {
     // The output may have been closed by its writer already.
     bool done = close_file(out.output);
     if (done && attributes != INVALID_FILE_ATTRIBUTES && (attributes & KEPT) != 0) {
-        done = SetFileAttributesW(temporary.c_str(), attributes & KEPT) || failure();
+        done = SetFileAttributesW(temporary.c_str(), attributes & KEPT) != FALSE || failure();
     }
     done = done &&
-           (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) || failure());
+           (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE ||
+            failure());
     if (!done) {
         abandon_replacement(out);
         return false;
@@ -516,7 +522,7 @@ void prepare_process() {
         HANDLE handle = GetStdHandle(slot);
         DWORD flags;
         if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-            !GetHandleInformation(handle, &flags)) {
+            GetHandleInformation(handle, &flags) == FALSE) {
             SetStdHandle(slot, nullptr);
         }
     }
@@ -535,8 +541,9 @@ void prepare_scrtool_process() {
     // console takes only with virtual terminal processing.
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode;
-    if (GetConsoleMode(output, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
-        SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    if (GetConsoleMode(output, &mode) != FALSE &&
+        (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+        SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE) {
         console_output = output;
         saved_console_mode = mode;
         console_mode_saved = true;

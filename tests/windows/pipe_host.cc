@@ -31,10 +31,10 @@ void serve_input(HANDLE pipe, const std::wstring& from) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     char chunk[4096];
     DWORD got;
-    while (file != INVALID_HANDLE_VALUE && ReadFile(file, chunk, sizeof chunk, &got, nullptr) &&
-           got > 0) {
+    while (file != INVALID_HANDLE_VALUE &&
+           ReadFile(file, chunk, sizeof chunk, &got, nullptr) != FALSE && got > 0) {
         DWORD put;
-        if (!WriteFile(pipe, chunk, got, &put, nullptr)) break;
+        if (WriteFile(pipe, chunk, got, &put, nullptr) == FALSE) break;
     }
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     FlushFileBuffers(pipe);
@@ -47,7 +47,7 @@ void collect_output(HANDLE pipe, const std::wstring& to) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     char chunk[4096];
     DWORD got;
-    while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+    while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) != FALSE && got > 0) {
         DWORD put;
         if (file != INVALID_HANDLE_VALUE) WriteFile(file, chunk, got, &put, nullptr);
     }
@@ -109,7 +109,7 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_INFORMATION process = {};
     DWORD status = 2;
     if (CreateProcessW(argv[5], command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &process)) {
+                       &startup, &process) != FALSE) {
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &status);
         CloseHandle(process.hThread);

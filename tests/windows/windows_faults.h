@@ -76,7 +76,7 @@ inline BOOL WINAPI write_file(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD pu
     DWORD taken = size < f.most_per_write ? size : f.most_per_write;
     if (taken > f.output_room) taken = static_cast<DWORD>(f.output_room);
     BOOL written = host().write_file(file, bytes, taken, put, at);
-    if (written && f.output_room != UINT64_MAX) f.output_room -= *put;
+    if (written != FALSE && f.output_room != UINT64_MAX) f.output_room -= *put;
     return written;
 }
 
