@@ -223,7 +223,9 @@ std::string_view message_line_end() { return "\r\n"; }
 namespace {
 
 file standard_file(DWORD slot, int crt_descriptor) {
-    _setmode(crt_descriptor, _O_BINARY);  // as prepare_scrtool_process says
+    // What reads or writes the stream through the C library takes its bytes
+    // as they are, as this layer does.
+    _setmode(crt_descriptor, _O_BINARY);
     file f;
     HANDLE handle = GetStdHandle(slot);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return f;
@@ -277,10 +279,14 @@ void set_pending_temporary(const std::wstring& name) {
 }
 
 // The console's output code page becomes UTF-8, the encoding of the names
-// in messages, when standard output is a console.
+// in messages, when messages go to a console: standard output (txtcel's)
+// or standard error (scrtool's).
 void use_utf8_console_output() {
     DWORD mode;
-    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == FALSE) return;
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == FALSE &&
+        GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) == FALSE) {
+        return;
+    }
     UINT code_page = GetConsoleOutputCP();
     if (code_page == 0 || code_page == CP_UTF8 || SetConsoleOutputCP(CP_UTF8) == FALSE) return;
     saved_output_code_page = code_page;
@@ -419,8 +425,9 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
     out = replacement{};
     out.target = name;
     DWORD type;
-    if (reserved_device_of(name) != reserved_device::none) {
-        // A device is written as it is.
+    // A device, by its reserved name or in the device namespace (\\.\COM3,
+    // \\.\pipe\NAME), is written as it is.
+    if (reserved_device_of(name) != reserved_device::none || out.target.rfind("\\\\.\\", 0) == 0) {
         if (!open_file(name, GENERIC_WRITE, OPEN_EXISTING, out.output, type)) {
             return replacement_result::failed;
         }

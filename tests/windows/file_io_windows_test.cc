@@ -182,6 +182,25 @@ TEST_F(replacing, refuses_the_input_and_a_folder_and_writes_nul_directly) {
     EXPECT_EQ(read_file(folder / "in.scr"), "input");
 }
 
+// A name in the device namespace, such as a named pipe's, is no file to
+// replace: it is written as it is.
+TEST_F(replacing, writes_a_named_pipe_directly) {
+    const std::string name = "\\\\.\\pipe\\txtcel-test-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(wide(name).c_str(), PIPE_ACCESS_INBOUND,
+                                     PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(platform::begin_replacement(name.c_str(), input, out),
+              platform::replacement_result::ok);
+    EXPECT_TRUE(out.temporary.empty());
+    EXPECT_TRUE(write_text(out.output, "piped"));
+    EXPECT_TRUE(platform::commit_replacement(out));
+    char received[16];
+    DWORD got = 0;
+    EXPECT_NE(ReadFile(server, received, sizeof received, &got, nullptr), FALSE);
+    CloseHandle(server);
+    EXPECT_EQ(std::string(received, got), "piped");
+}
+
 TEST_F(file_layer, spools_to_a_file_that_goes_when_closed) {
     platform::file spool;
     ASSERT_TRUE(platform::create_spool(spool));

@@ -14,6 +14,7 @@
 #include "run_binary.h"
 #include "screen_bytes.h"
 #include "temp_dir.h"
+#include "wine_console.h"
 
 namespace txtcel {
 namespace {
@@ -133,6 +134,31 @@ TEST_F(scrtool_windows_run, says_that_png_is_left_out_of_the_build) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "scrtool: png is left out of this build: drawing needs libansilove\n");
     EXPECT_EQ(files(), names{"a.scr"});
+}
+
+// scrtool show turns on the console's terminal sequences and UTF-8 while
+// it runs and gives the console back as it was: the probe before and after
+// it finds the same console. (Wine's console passes escape sequences on
+// with or without them turned on, so the colours prove nothing here.)
+TEST_F(scrtool_windows_run, shows_in_a_console_and_gives_it_back_as_it_was) {
+    const char* probe = std::getenv("TXTCEL_CONSOLE_PROBE");
+    ASSERT_TRUE(probe != nullptr && *probe != '\0') << "TXTCEL_CONSOLE_PROBE names no probe";
+    write_file(dir / "a.scr", cells("\x01"
+                                    "A",
+                                    0x1E));
+    const std::string look = testing::on_drive_z(probe);
+    testing::console_run r =
+        testing::run_in_console(dir, look + " & " + testing::on_drive_z(program) +
+                                         " show --color=always -w 2 a.scr & " + look);
+    if (!r.started) GTEST_SKIP() << "no pseudo-terminal can be had here";
+    const std::string before = r.screen.substr(0, r.screen.find('\n'));
+    ASSERT_EQ(before.rfind("[code page ", 0), 0u) << r.raw;
+    // The smiling face of 0x01, in UTF-8, and the letter, yellow on blue.
+    EXPECT_EQ(r.screen, before +
+                            "\n\xE2\x98\xBA"
+                            "A\n" +
+                            before + "\n");
+    EXPECT_NE(r.raw.find("\x1b[0;93;44m"), std::string::npos) << r.raw;
 }
 
 }  // namespace

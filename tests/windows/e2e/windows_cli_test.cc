@@ -16,6 +16,7 @@
 #include "run_binary.h"
 #include "screen_bytes.h"
 #include "temp_dir.h"
+#include "wine_console.h"
 
 namespace txtcel {
 namespace {
@@ -303,13 +304,6 @@ TEST_F(windows_run, names_files_outside_ascii_by_their_utf16) {
               cells("A", 7));
 }
 
-// The path Windows gives a Linux path under wine, whose drive Z: is the root.
-std::string on_drive_z(const std::string& linux_path) {
-    std::string path = "Z:" + linux_path;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 // A named pipe as the input (\\?\pipe\NAME), whose output is the pipe
 // NAME.SCR: txtcel_pipe_host serves both and runs the program between them.
 TEST_F(windows_run, reads_a_pipe_in_full_after_the_length_warning) {
@@ -321,12 +315,31 @@ TEST_F(windows_run, reads_a_pipe_in_full_after_the_length_warning) {
     run_result r = testing::run_binary(
         host, dir,
         {name, windows_name("feed.txt"), std::string(name) + ".scr", windows_name("PIPE.OUT"),
-         on_drive_z(fs::absolute(testing::program_under_test(TXTCEL_BINARY)).string()),
+         testing::on_drive_z(testing::program_under_test(TXTCEL_BINARY)),
          std::string("\\\\?\\pipe\\") + name});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, LENGTH_WARNING + "\r\n");
     EXPECT_EQ(read_file(dir / "PIPE.OUT"), row("AB", 7) + cells("CD", 7));
+}
+
+// In a console the names in messages are UTF-8 while txtcel runs (a console
+// reading them in its own code page would show other letters), and the
+// console gets its code page back when it ends: the probe before and after
+// it finds the same console.
+TEST_F(windows_run, writes_utf8_to_a_console_and_gives_its_code_page_back) {
+    const char* probe = std::getenv("TXTCEL_CONSOLE_PROBE");
+    ASSERT_TRUE(probe != nullptr && *probe != '\0') << "TXTCEL_CONSOLE_PROBE names no probe";
+    const std::string look = testing::on_drive_z(probe);
+    testing::console_run r = testing::run_in_console(
+        dir, look + " & " + testing::on_drive_z(testing::program_under_test(TXTCEL_BINARY)) +
+                 " missing-\xC3\xB1.txt & " + look);
+    if (!r.started) GTEST_SKIP() << "no pseudo-terminal can be had here";
+    const std::string before = r.screen.substr(0, r.screen.find('\n'));
+    ASSERT_EQ(before.rfind("[code page ", 0), 0u) << r.raw;
+    EXPECT_EQ(before.find("code page 65001"), std::string::npos)
+        << "the console is in UTF-8 already, so nothing shows the change";
+    EXPECT_EQ(r.screen, before + "\nCannot find file MISSING-\xC3\xB1.TXT.\n" + before + "\n");
 }
 
 }  // namespace
