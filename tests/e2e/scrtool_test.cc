@@ -399,7 +399,7 @@ TEST_F(scrtool_run, removes_its_temporary_file_when_ended_by_a_signal) {
         ASSERT_GE(fifo, 0);
         ASSERT_EQ(write(fifo, "some text\n", 10), 10);
         // Wait for the temporary file, then end the run.
-        for (int tries = 0; tries < 500 && files().size() < 3; ++tries) {
+        for (int tries = 0; tries < 3000 && files().size() < 3; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_EQ(files().size(), 3u) << "the temporary file beside OUT.SCR";

@@ -105,7 +105,8 @@ class terminal_run : public ::testing::Test {
         output_of("tmux -L " + socket + " -f /dev/null new-session -d -x 200 -y 10 \"" + script +
                   "\"");
         std::string pane;
-        for (int tries = 0; tries < 500; ++tries) {
+        // Up to 30 s: a sanitized build on a loaded machine starts slowly.
+        for (int tries = 0; tries < 3000; ++tries) {
             pane = output_of("tmux -L " + socket + " capture-pane -p -e");
             if (pane.find("status=") != std::string::npos) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
