@@ -1,6 +1,3 @@
-#include <string>
-#include <vector>
-
 #include "front_end/driver.h"
 #include "platform/file.h"
 #include "platform/windows_names.h"
@@ -10,12 +7,6 @@
 // UTF-16 for each call, unchanged.
 int wmain(int argc, wchar_t** argv) {
     txtcel::platform::prepare_process();
-    std::vector<std::string> arguments;
-    arguments.reserve(static_cast<std::size_t>(argc));
-    for (int i = 0; i < argc; ++i) arguments.push_back(txtcel::platform::narrow_name(argv[i]));
-    std::vector<const char*> pointers;
-    pointers.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
-    pointers.push_back(nullptr);
-    return txtcel::run_txtcel(argc, pointers.data());
+    txtcel::platform::utf8_arguments arguments(argc, argv);
+    return txtcel::run_txtcel(argc, arguments.get());
 }
