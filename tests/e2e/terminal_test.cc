@@ -87,6 +87,7 @@ class terminal_run : public ::testing::Test {
   protected:
     testing::temp_dir dir;
     const std::string socket = "scrtool-test-" + std::to_string(getpid());
+    int sessions = 0;
 
     void SetUp() override {
         if (output_of("command -v tmux").empty()) {
@@ -94,12 +95,20 @@ class terminal_run : public ::testing::Test {
             GTEST_SKIP() << "tmux is not installed";
         }
     }
-    void TearDown() override { output_of("tmux -L " + socket + " kill-server 2>/dev/null"); }
+    void TearDown() override {
+        for (int session = 1; session <= sessions; ++session) {
+            output_of("tmux -L " + socket + "-" + std::to_string(session) +
+                      " kill-server 2>/dev/null");
+        }
+    }
 
     // Runs `command` in a new pane of 200 by 10 cells and returns the pane
     // with its escape sequences once the command has ended and printed its
     // status.
     std::string in_terminal(const std::string& command) {
+        // A server of its own for each command: a new session on a server
+        // still shutting down from the last one can fail on a loaded machine.
+        const std::string socket = this->socket + "-" + std::to_string(++sessions);
         std::string script =
             "cd '" + dir.path().string() + "' && " + command + "; echo status=\\$?; sleep 60";
         output_of("tmux -L " + socket + " -f /dev/null new-session -d -x 200 -y 10 \"" + script +
@@ -172,8 +181,8 @@ TEST_F(terminal_run, refuses_to_write_bytes_to_a_terminal) {
         EXPECT_NE(pane.find("status=2"), std::string::npos) << pane;
     }
     // Text is for terminals.
-    EXPECT_NE(in_terminal(std::string(SCRTOOL_BINARY) + " text a.scr").find("A\nstatus=0"),
-              std::string::npos);
+    std::string pane = in_terminal(std::string(SCRTOOL_BINARY) + " text a.scr");
+    EXPECT_NE(pane.find("A\nstatus=0"), std::string::npos) << pane;
 }
 
 }  // namespace
