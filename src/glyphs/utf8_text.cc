@@ -154,45 +154,6 @@ void note_problem(utf8_text_stream& input, const unsigned char*& accounted, cons
     ++input.problem_count;
 }
 
-// What the bytes at a lead byte of 0x80 or more decode to.
-struct sequence {
-    std::size_t size;  // the bytes it takes
-    bool valid;
-    bool cut;  // a valid start that the bytes at hand end
-    char32_t code_point;
-};
-
-sequence decode_sequence(const unsigned char* at, std::size_t available) {
-    const unsigned char lead = at[0];
-    std::size_t length = 0;
-    // The second byte's range rules out the overlong forms, the surrogates
-    // and the code points past U+10FFFF; the others take any continuation.
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {1, false, false, 0};  // a continuation byte, or one no sequence starts with
-    }
-    if (available < 2) return {1, false, true, 0};
-    if (at[1] < low || at[1] > high) return {1, false, false, 0};
-    char32_t code_point = (lead & (0x7Fu >> length)) << 6 | (at[1] & 0x3Fu);
-    for (std::size_t i = 2; i < length; ++i) {
-        if (available <= i) return {i, false, true, 0};
-        if ((at[i] & 0xC0) != 0x80) return {i, false, false, 0};
-        code_point = code_point << 6 | (at[i] & 0x3Fu);
-    }
-    return {length, true, false, code_point};
-}
-
 bool is_cell_byte(int byte) {
     return byte == LINE_FEED || byte == CARRIAGE_RETURN || byte == END_MARKER;
 }
@@ -246,7 +207,7 @@ std::size_t decode_run(utf8_text_stream& input, std::size_t start) {
                 continue;
             }
         }
-        const sequence found = decode_sequence(in, available);
+        const utf8_sequence found = decode_utf8_sequence(in, available);
         if (found.cut && !input.last_load) break;  // the next load completes it
         if (!found.valid) {
             utf8_problem problem;
@@ -327,6 +288,37 @@ void drop_byte_order_mark(utf8_text_stream& input) {
 }
 
 }  // namespace
+
+utf8_sequence decode_utf8_sequence(const unsigned char* at, std::size_t available) {
+    const unsigned char lead = at[0];
+    std::size_t length = 0;
+    // The second byte's range rules out the overlong forms, the surrogates
+    // and the code points past U+10FFFF; the others take any continuation.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {1, false, false, 0};  // a continuation byte, or one no sequence starts with
+    }
+    if (available < 2) return {1, false, true, 0};
+    if (at[1] < low || at[1] > high) return {1, false, false, 0};
+    char32_t code_point = (lead & (0x7Fu >> length)) << 6 | (at[1] & 0x3Fu);
+    for (std::size_t i = 2; i < length; ++i) {
+        if (available <= i) return {i, false, true, 0};
+        if ((at[i] & 0xC0) != 0x80) return {i, false, false, 0};
+        code_point = code_point << 6 | (at[i] & 0x3Fu);
+    }
+    return {length, true, false, code_point};
+}
 
 bool start_utf8_text_stream(utf8_text_stream& input, platform::file file, std::size_t load_size) {
     input = utf8_text_stream{};

@@ -78,7 +78,20 @@ struct utf8_text_stream {
     std::array<utf8_problem, KEPT_UTF8_PROBLEMS> problems{};  // the first ones
 };
 
+// What the bytes at a lead byte of 0x80 or more decode to.
+struct utf8_sequence {
+    std::size_t size;  // the bytes it takes: for an invalid one, the longest valid start
+    bool valid;
+    bool cut;  // a valid start that the bytes at hand end
+    char32_t code_point;
+};
+
 // --- Interface ---
+
+// Decodes the sequence at `at`, of which `available` bytes (at least 1) are
+// at hand. Overlong forms, surrogates and code points past U+10FFFF are
+// invalid.
+utf8_sequence decode_utf8_sequence(const unsigned char* at, std::size_t available);
 
 // Starts reading `file`, already open (standard input or a pipe will do),
 // in loads of `load_size` bytes (at least 1). Returns false when its buffer

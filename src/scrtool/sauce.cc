@@ -7,6 +7,7 @@
 
 #include "formats/xbin.h"
 #include "glyphs/glyphs.h"
+#include "glyphs/utf8_text.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"
@@ -24,30 +25,17 @@ using formats::sauce_status;
 // U+FFFD for invalid UTF-8).
 bool to_cp437(const std::string& utf8, std::string& out, char32_t& bad) {
     out.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     for (std::size_t i = 0; i < utf8.size();) {
-        auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t size = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t code_point = size == 1   ? lead
-                              : size == 2 ? lead & 0x1F
-                              : size == 3 ? lead & 0x0F
-                                          : lead & 0x07;
-        bool valid = (size == 1 || lead >= 0xC2) && lead <= 0xF4 && i + size <= utf8.size();
-        for (std::size_t k = 1; valid && k < size; ++k) {
-            auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code_point = code_point << 6 | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        valid = valid && !(size == 3 && code_point < 0x800) &&
-                !(size == 4 && code_point < 0x10000) &&
-                !(code_point >= 0xD800 && code_point <= 0xDFFF) && code_point <= 0x10FFFF;
-        int byte = valid ? glyphs::cp437_byte(code_point) : -1;
+        utf8_sequence found{1, true, false, bytes[i]};
+        if (bytes[i] >= 0x80) found = decode_utf8_sequence(bytes + i, utf8.size() - i);
+        int byte = found.valid ? glyphs::cp437_byte(found.code_point) : -1;
         if (byte < 0) {
-            bad = valid ? code_point : 0xFFFD;
+            bad = found.valid ? found.code_point : 0xFFFD;
             return false;
         }
         out += static_cast<char>(byte);
-        i += size;
+        i += found.size;
     }
     return true;
 }
