@@ -53,14 +53,7 @@ class txtcel_run : public ::testing::Test {
     }
 
     // The names in the directory, sorted.
-    std::vector<std::string> files() {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() { return testing::sorted_names(dir.path()); }
 
     void expect_failure(const run_result& r, const std::string& message) {
         EXPECT_EQ(r.status, 255);

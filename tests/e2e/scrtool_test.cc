@@ -69,14 +69,7 @@ class scrtool_run : public ::testing::Test {
 
     // The names in the directory, sorted: a failed run leaves no temporary
     // file behind.
-    std::vector<std::string> files() {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() { return testing::sorted_names(dir.path()); }
 
     static void expect_failure(const run_result& r, int status, const std::string& err) {
         EXPECT_EQ(r.status, status);

@@ -167,14 +167,7 @@ class png_run : public ::testing::Test {
     }
 
     // The names in the directory, sorted: a failed run leaves no file.
-    std::vector<std::string> files() {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> files() { return testing::sorted_names(dir.path()); }
 
   private:
     static run_result check(run_result r) {

@@ -58,14 +58,7 @@ class scrtool_windows_run : public ::testing::Test {
                                    RLIM_INFINITY, &input);
     }
 
-    names files() {
-        names found;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    names files() { return testing::sorted_names(dir); }
 };
 
 // The output is written beside its target under another name and renamed

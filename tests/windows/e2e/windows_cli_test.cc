@@ -77,14 +77,7 @@ class windows_run : public ::testing::Test {
     }
 
     // The names in a folder, sorted.
-    names files(const fs::path& in) {
-        names found;
-        for (const auto& entry : fs::directory_iterator(in)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
+    names files(const fs::path& in) { return testing::sorted_names(in); }
 };
 
 TEST_F(windows_run, converts_a_file_named_by_its_windows_path) {
