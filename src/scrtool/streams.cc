@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/name_units.h"
 #include "scrtool/scrtool.h"
 
 namespace txtcel::scrtool {
@@ -17,8 +18,18 @@ const char* shown(const std::string& name) {
 
 void complain(std::string_view text) {
     std::string line = "scrtool: ";
-    line += text;
-    line += '\n';
+    // Half of a UTF-16 pair in a Windows name is not UTF-8: it is shown as
+    // U+FFFD. Lines end as the system's own do.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t half = platform::unpaired_half_at(text, i);
+        if (half == 0) {
+            line += text[i];
+            continue;
+        }
+        line += platform::REPLACEMENT_CHARACTER;
+        i += half - 1;
+    }
+    line += platform::message_line_end();
     platform::write_standard_error(line);
 }
 
