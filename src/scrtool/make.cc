@@ -5,7 +5,7 @@
 #include "conversion/constants.h"
 #include "conversion/dos_text.h"
 #include "conversion/screen_output.h"
-#include "glyphs/utf8_text.h"
+#include "conversion/utf8_text.h"
 #include "scrtool/attribute.h"
 #include "scrtool/commands.h"
 #include "scrtool/scrtool.h"
