@@ -84,8 +84,9 @@ int convert_and_report(screen_job& job) {
     step_result length = check_text_length(job);
     if (length != step_result::done) print_message(message::LENGTH_UNKNOWN);
     step_result result = length == step_result::position_lost ? length : convert_text(job);
-    if (result == step_result::done) return STEP_OK;
-    print_message(failure_message(result));
+    const char* failure = failure_message(result);
+    if (failure == nullptr) return STEP_OK;
+    print_message(failure);
     return STEP_FAILED;
 }
 
