@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "conversion/screen.h"
+#include "front_end/messages.h"
 
 namespace txtcel {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion/utf8_text.h"
 #include "formats/xbin.h"
 #include "glyphs/glyphs.h"
-#include "glyphs/utf8_text.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"

@@ -39,6 +39,7 @@ ssize_t fake_read(int descriptor, void* buffer, size_t size) {
     fake_files& f = *active_files;
     if (descriptor != FAKE_INPUT) return platform::host_calls().read(descriptor, buffer, size);
     int call = ++f.reads;
+    if (call == 1) f.standard_output_at_first_read = f.standard_output;
     if (f.read_failed) ++f.reads_after_failure;
     if (call == f.fail_read) {
         f.read_failed = true;

@@ -243,7 +243,7 @@ TEST_F(program_run, converts_a_pipe_in_full_after_the_length_warning) {
     std::string out;
     {
         captured_output caught(folder);
-        result = convert_text(job);
+        result = convert_and_report(job);
         out = caught.text();
     }
     finish_run(job);
