@@ -321,6 +321,7 @@ bool rewrite_in_place(replacement& out) {
     temporary_pending = 0;
     unsigned char buffer[64 * 1024];
     bool copied = true;
+    bool touched = false;  // the target has been written to
     off_t length = 0;
     for (;;) {
         std::int64_t got = read_load(from, buffer, sizeof buffer);
@@ -328,12 +329,14 @@ bool rewrite_in_place(replacement& out) {
             copied = got == 0;
             break;
         }
+        touched = true;
         if (!write_all(to, buffer, static_cast<std::size_t>(got))) {
             copied = false;
             break;
         }
         length += static_cast<off_t>(got);
     }
+    touched = touched || (copied && length == 0);
     copied = copied && (active.ftruncate(fd(to), length) == 0 || failure());
     bool closed = close_file(to);
     copied = copied && closed;
@@ -342,6 +345,10 @@ bool rewrite_in_place(replacement& out) {
     last_error = error;
     if (!copied) {
         copy_pending = 0;
+        if (!touched) {
+            abandon_replacement(out);
+            return false;
+        }
         out.temporary_kept = true;
         return false;
     }
