@@ -377,11 +377,14 @@ TEST_F(scrtool_run, answers_help_version_and_bad_usage) {
 }
 
 // A shell command in the test's directory, $SCRTOOL standing for the
-// program (under TXTCEL_WRAPPER's checker when it is set). Returns the exit
-// status; what the command prints goes to files it names.
-int run_shell(const fs::path& directory, const std::string& command) {
+// program (under TXTCEL_WRAPPER's checker when it is set and `checked`: a
+// checker may not start without standard error). Returns the exit status;
+// what the command prints goes to files it names.
+int run_shell(const fs::path& directory, const std::string& command, bool checked = true) {
     std::string program;
-    for (const std::string& word : testing::detail::wrapper_words()) program += word + " ";
+    if (checked) {
+        for (const std::string& word : testing::detail::wrapper_words()) program += word + " ";
+    }
     program += SCRTOOL_BINARY;
     setenv("SCRTOOL", program.c_str(), 1);
     int status = std::system(("cd '" + directory.string() + "' && " + command).c_str());
@@ -466,7 +469,7 @@ TEST_F(scrtool_run, fails_on_a_closed_standard_stream) {
     }
     EXPECT_EQ(files(), (names{"m.scr", "m.txt", "s.scr"}));
     // Standard error closed, and a descriptor that is not open.
-    EXPECT_EQ(run_shell(dir.path(), "$SCRTOOL text -o /dev/stderr m.scr 2>&-"), 1);
+    EXPECT_EQ(run_shell(dir.path(), "$SCRTOOL text -o /dev/stderr m.scr 2>&-", false), 1);
     EXPECT_EQ(run_shell(dir.path(), "$SCRTOOL text -o /dev/fd/7 m.scr 2> err.txt"), 1);
     EXPECT_EQ(read_file(dir / "err.txt"),
               "scrtool: /dev/fd/7: cannot write: Bad file descriptor\n");
