@@ -524,6 +524,21 @@ std::string error_text() {
     return words;
 }
 
+// Windows has no names for a process's own handles.
+bool names_own_descriptor(const char*, int&) { return false; }
+
+bool duplicate_descriptor(int, file& opened) {
+    opened = file{};
+    return failure(ERROR_INVALID_HANDLE);
+}
+
+bool standard_stream_open(int descriptor) {
+    if (descriptor < 0 || descriptor > 2) return true;
+    // prepare_process emptied the slot of a handle closed at the start.
+    HANDLE handle = GetStdHandle(STANDARD_SLOTS[descriptor]);
+    return (handle != nullptr && handle != INVALID_HANDLE_VALUE) || failure(ERROR_INVALID_HANDLE);
+}
+
 void write_standard_output(std::string_view text) { write_standard(STD_OUTPUT_HANDLE, text); }
 
 void write_standard_error(std::string_view text) { write_standard(STD_ERROR_HANDLE, text); }

@@ -63,7 +63,7 @@ bool convert_utf8(input_file& input, screen_stream& output, const output_file& o
     if (!written) complain_about(out.name, "write failed: " + platform::error_text());
     for (std::size_t i = 0; i < kept_utf8_problems(text); ++i) {
         const utf8_problem& problem = text.problems[i];
-        complain(input.name + ":" + std::to_string(problem.line) + ":" +
+        complain(printable_name(input.name) + ":" + std::to_string(problem.line) + ":" +
                  std::to_string(problem.column) + ": " + utf8_problem_text(problem));
     }
     if (text.problem_count > kept_utf8_problems(text)) {
