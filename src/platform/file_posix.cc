@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "platform/posix_calls.h"
 
 namespace txtcel::platform {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "platform/windows_calls.h"
 #include "platform/windows_names.h"
 

@@ -1,4 +1,4 @@
-#include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "scrtool/scrtool.h"
 
 int main(int argc, char** argv) {

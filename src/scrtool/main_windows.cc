@@ -1,4 +1,4 @@
-#include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "platform/windows_names.h"
 #include "scrtool/scrtool.h"
 

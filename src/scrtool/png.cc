@@ -14,7 +14,7 @@
 #include "conversion/byte_buffer.h"
 #include "formats/sauce.h"
 #include "formats/xbin.h"
-#include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/scrtool_file.h"
 #include "scrtool/scrtool.h"
 
 namespace txtcel::scrtool {

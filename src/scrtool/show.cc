@@ -7,7 +7,7 @@
 
 #include "formats/colours.h"
 #include "glyphs/glyphs.h"
-#include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"

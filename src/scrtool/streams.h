@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "conversion/byte_buffer.h"
-#include "platform/file.h"
+#include "platform/scrtool_file.h"
 
 namespace txtcel::scrtool {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "file_layer_fixture.h"
-#include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "windows_faults.h"
 #include "windows_files.h"
 
