@@ -148,8 +148,13 @@ bool next_xbin_cells(screen_source& source, const unsigned char*& cells, std::si
 }
 
 // A pipe's last bytes may be a record: they are held back until its end.
+// What is held past them is delivered before anything more is read, so a
+// read always has room: one of 0 bytes would return 0, which is the end.
 bool next_pipe_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
     for (;;) {
+        if (source.held > HOLD + 1) {
+            return deliver(source, (source.held - HOLD) & ~std::size_t{1}, cells, count);
+        }
         std::int64_t got = read_more(source, source.capacity - source.held);
         if (got < 0) return false;
         if (got == 0) {
@@ -170,9 +175,6 @@ bool next_pipe_cells(screen_source& source, const unsigned char*& cells, std::si
             std::size_t rest = static_cast<std::size_t>(data - before_held);
             if (rest == 0) return false;
             return deliver(source, rest, cells, count);
-        }
-        if (source.held > HOLD + 1) {
-            return deliver(source, (source.held - HOLD) & ~std::size_t{1}, cells, count);
         }
     }
 }
