@@ -106,6 +106,11 @@ bool commit_replacement(replacement& out);
 // Closes the output and removes the temporary file, if any. Quiet.
 void abandon_replacement(replacement& out);
 
+// Removes the temporary file of the replacement under way, if any, for a
+// program that must end at once (as for want of memory). It allocates
+// nothing and may be called from anywhere; failures are ignored.
+void remove_pending_temporary();
+
 // Creates an unnamed temporary file for reading and writing, removed when it
 // is closed or the process ends. Returns false when it cannot.
 bool create_spool(file& spool);

@@ -211,7 +211,7 @@ char pending_temporary[4096];
 volatile sig_atomic_t temporary_pending = 0;
 
 void remove_temporary_and_end(int signal_number) {
-    if (temporary_pending != 0) unlink(pending_temporary);
+    remove_pending_temporary();
     // Ended by the signal itself, so the caller sees the usual status.
     signal(signal_number, SIG_DFL);
     raise(signal_number);
@@ -369,6 +369,11 @@ bool create_spool(file& spool) {
     unlink(pattern.c_str());  // the file lives as long as its descriptor
     struct stat status;
     return adopt(descriptor, spool, status);
+}
+
+void remove_pending_temporary() {
+    if (temporary_pending != 0) unlink(pending_temporary);
+    temporary_pending = 0;
 }
 
 std::string error_text() { return std::strerror(last_error); }
