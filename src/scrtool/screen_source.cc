@@ -110,6 +110,7 @@ int start_xbin(screen_source& source, std::uint64_t width) {
     source.xbin.emplace(header);
     source.width = width != 0 ? width : header.width;
     source.ice = header.non_blink();
+    source.xbin_font = header.has_font();
     source.cells = make_byte_buffer(LOAD_SIZE);
     if (!source.cells) return fail(source, "no memory for the cells");
     return STATUS_OK;

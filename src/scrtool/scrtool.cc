@@ -192,6 +192,8 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     xbin_command->add_flag("--ice", xbin.ice, "Bright backgrounds instead of blink");
     xbin_command->add_flag("--compress", xbin.compress, "Use the format's run-length coding");
     xbin_command->add_flag("--extract", xbin.extract, "Turn an XBin file back into a screen image");
+    xbin_command->add_flag("--no-sauce", xbin.no_sauce,
+                           "Write no SAUCE record: none carried over, none added by --extract");
 
     png_options png;
     CLI::App* png_command = app.add_subcommand(
