@@ -44,9 +44,9 @@ std::vector<unsigned char> carried_record(const formats::sauce_reading& reading,
 std::string unsaid(const screen_source& source) {
     std::string what;
     if (source.width != DEFAULT_WIDTH)
-        what = "its width, " + std::to_string(source.width) + " cells";
+        what = "its width of " + std::to_string(source.width) + " cells";
     if (source.ice) what += (what.empty() ? "" : " and ") + std::string("its iCE colours");
-    if (!what.empty()) what += source.width != DEFAULT_WIDTH && source.ice ? " are" : " is";
+    if (!what.empty()) what += source.ice ? " are" : " is";
     return what;
 }
 
@@ -172,8 +172,10 @@ int run_xbin(const xbin_options& options) {
     const std::size_t rows_a_block = std::max<std::size_t>(1, BLOCK / row_size);
     byte_buffer block = make_byte_buffer(rows_a_block * row_size);
     byte_buffer coded = make_byte_buffer(formats::xbin_row_bound(width));
-    if (!out.start(output) || !block || !coded) {
-        if (!block || !coded) complain("no memory for the rows");
+    // One message: the writer's buffer, when it fails, has said so.
+    bool started = out.start(output);
+    if (!started || !block || !coded) {
+        if (started) complain("no memory for the rows");
         return finish_output(output, STATUS_FAILED);
     }
     auto header = formats::xbin_header_bytes(
