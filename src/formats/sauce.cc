@@ -174,18 +174,9 @@ sauce_reading read_sauce(const unsigned char* tail, std::size_t tail_size,
     if (file_size >= SAUCE_RECORD_SIZE && tail_size < SAUCE_RECORD_SIZE)
         return corrupt(too_short());
     const unsigned char* record_bytes = tail + tail_size - std::min(tail_size, SAUCE_RECORD_SIZE);
-    if (file_size < SAUCE_RECORD_SIZE || !starts_with(record_bytes, RECORD_START)) {
-        // A record whose ID starts within the last 127 bytes was cut short.
-        const std::size_t last = std::min(tail_size, SAUCE_RECORD_SIZE - 1);
-        for (std::size_t at = tail_size - last; at + RECORD_START.size() <= tail_size; ++at) {
-            if (starts_with(tail + at, RECORD_START)) {
-                return corrupt("SAUCE record is cut short: the file ends " +
-                               number(tail_size - at) + " bytes into its " +
-                               number(SAUCE_RECORD_SIZE));
-            }
-        }
-        return {};
-    }
+    // A record is the last 128 bytes and nothing else: "SAUCE00" anywhere
+    // before them, however near the end, is data (cells can spell it).
+    if (file_size < SAUCE_RECORD_SIZE || !starts_with(record_bytes, RECORD_START)) return {};
 
     sauce_reading reading;
     reading.status = sauce_status::found;

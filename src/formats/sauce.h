@@ -107,10 +107,10 @@ struct sauce_reading {
 // min(file_size, SAUCE_MAX_TAIL) bytes: then every record can be read.
 // A tail longer than the file is taken as ending with the file's bytes.
 //
-// There is no record when the last 128 bytes do not start with "SAUCE00".
-// The record is corrupt when "SAUCE00" starts within the last 127 bytes, so
-// that a record was cut short, when its comment block would start before
-// the file does, or when a byte it needs is before the tail.
+// There is no record when the last 128 bytes do not start with "SAUCE00";
+// the bytes "SAUCE00" anywhere else are data. The record is corrupt when
+// its comment block would start before the file does, or when a byte it
+// needs is before the tail.
 //
 // The data's end: the comment block, when the record has comment lines and
 // "COMNT" starts them, comes right before the record; before that block, or

@@ -227,8 +227,8 @@ void remove_temporary_and_end(int signal_number) {
     if (copy_pending != 0) {
         ssize_t ignored = write(STDERR_FILENO, copy_notice, copy_notice_size);
         (void)ignored;
-    } else if (temporary_pending != 0) {
-        unlink(pending_temporary);
+    } else {
+        remove_pending_temporary();
     }
     // Ended by the signal itself, so the caller sees the usual status.
     signal(signal_number, SIG_DFL);
@@ -537,6 +537,11 @@ bool create_spool(file& spool) {
     active.unlink(pattern.c_str());  // the file lives as long as its descriptor
     struct stat status;
     return adopt(descriptor, spool, status);
+}
+
+void remove_pending_temporary() {
+    if (temporary_pending != 0) unlink(pending_temporary);
+    temporary_pending = 0;
 }
 
 std::string error_text() { return std::strerror(last_error); }

@@ -507,6 +507,12 @@ bool create_spool(file& spool) {
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, spool, name);
 }
 
+void remove_pending_temporary() {
+    // The file is still open, shared for deleting: it goes when the process
+    // closes it, as the process ends.
+    if (temporary_pending.exchange(false)) DeleteFileW(pending_temporary);
+}
+
 std::string error_text() {
     wchar_t* text = nullptr;
     DWORD length = FormatMessageW(

@@ -79,6 +79,12 @@ bool commit_replacement(replacement& out);
 // Closes the output and removes the temporary file, if any. Quiet.
 void abandon_replacement(replacement& out);
 
+// Removes the temporary file of the replacement under way, if any, for a
+// program that must end at once (as for want of memory). It allocates
+// nothing and may be called from anywhere; failures are ignored. A finished
+// file being copied into its target is kept.
+void remove_pending_temporary();
+
 // Whether `name` is one of the names by which the process reaches its own
 // open descriptors (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and
 // /proc/self/fd/N on POSIX; none on Windows); sets `descriptor` to it.

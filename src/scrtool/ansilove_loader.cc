@@ -4,12 +4,16 @@
 // and hand each call to it.
 #include <ansilove.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
 
+#include <cstddef>
 #include <string>
 
 namespace {
 
 constexpr const char* LIBRARY = "libansilove.so.1";
+// About what the library and the fifty it pulls in map, rounded up.
+constexpr std::size_t LIBRARIES_SIZE = std::size_t{64} << 20;
 
 struct library {
     void* handle = nullptr;
@@ -21,8 +25,18 @@ library& loaded() {
         library opened;
         opened.handle = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (opened.handle == nullptr) {
+            // The loader's words for a want of memory ("failed to map
+            // segment", "cannot create shared object descriptor") do not
+            // say so, and the errno it leaves is not its failure's. Where
+            // the address space has no room for a reservation as large as
+            // the library and those it loads, memory is what was missing.
+            void* room = mmap(nullptr, LIBRARIES_SIZE, PROT_NONE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            const bool no_memory = room == MAP_FAILED;
+            if (!no_memory) munmap(room, LIBRARIES_SIZE);
             const char* why = dlerror();
-            opened.failure = std::string("cannot load ") + LIBRARY + (why != nullptr ? ": " : "") +
+            opened.failure = std::string("cannot load ") + LIBRARY +
+                             (no_memory ? ", out of memory" : "") + (why != nullptr ? ": " : "") +
                              (why != nullptr ? why : "");
         }
         return opened;

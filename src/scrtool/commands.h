@@ -65,6 +65,7 @@ struct xbin_options {
     bool ice = false;
     bool compress = false;
     bool extract = false;
+    bool no_sauce = false;  // write no SAUCE record, not even one carried over
 };
 
 // Whether this build has the png subcommand (the Windows build has not).

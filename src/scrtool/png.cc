@@ -29,11 +29,19 @@ namespace {
 // libpng reads no picture taller than a million pixels, so none is made:
 // 62,500 rows of the 16-pixel VGA font.
 constexpr std::uint64_t MAX_PICTURE_HEIGHT = 1000000;
+// The library builds the whole picture in memory, so its area is bounded:
+// 640 million pixels, some 700 MB, as many as the tallest picture of 80
+// columns of 8-pixel letters.
+constexpr std::uint64_t MAX_PICTURE_PIXELS = 640000000;
 constexpr unsigned VGA_CELL_HEIGHT = 16;
 constexpr unsigned HALF_CELL_HEIGHT = 8;  // the 80x50 font's
-// The library takes the columns of a headerless image as a 16-bit signed
-// number; an XBin file keeps its width in its header instead.
-constexpr std::uint64_t MAX_PLAIN_WIDTH = 32767;
+constexpr unsigned NARROW_LETTER = 8;
+// The library draws no row of more than 4096 cells, headerless or XBin
+// ("Value out of allowed range"), whatever the width of its letters.
+constexpr std::uint64_t MAX_PICTURE_WIDTH = 4096;
+// The most bytes a cell can take in an XBin file: a compressed run of one
+// cell, its count byte and the cell.
+constexpr std::uint64_t MOST_XBIN_CELL_BYTES = 3;
 // An XBin file holds its height in 16 bits.
 constexpr std::uint64_t MAX_XBIN_ROWS = 65535;
 // Where the header keeps the font height and the flags.
@@ -130,16 +138,25 @@ bool reserve(held_bytes& held, std::size_t capacity) {
     return true;
 }
 
-// Reads the input to its end. A regular file is read into a buffer of its
-// size, with a byte to spare to see its end; a pipe's buffer doubles as it
-// fills.
-int read_whole(input_file& input, held_bytes& held) {
+// Reads the input on to its end, or until `until` bytes are held (a pipe's
+// first bytes, which say what it is). No more than `most` bytes are taken:
+// more is refused, having said so, before it is all read. A regular file is
+// read into a buffer of its size, with a byte to spare to see its end; a
+// pipe's buffer doubles as it fills.
+int read_whole(input_file& input, held_bytes& held, std::uint64_t most,
+               std::size_t until = SIZE_MAX) {
     std::size_t first = input.regular ? static_cast<std::size_t>(input.size) + 1 : FIRST_LOAD;
     if (!reserve(held, first)) {
         complain_about(input.name, "no memory to hold the input");
         return STATUS_FAILED;
     }
-    for (;;) {
+    while (held.size < until) {
+        if (held.size > most) {
+            complain_about(input.name, "is more than " + std::to_string(most) +
+                                           " bytes, more than the cells of the largest picture "
+                                           "take");
+            return STATUS_FAILED;
+        }
         if (held.size == held.capacity && !reserve(held, 2 * held.capacity)) {
             complain_about(input.name, "no memory to hold the input, after " +
                                            std::to_string(held.size) + " bytes");
@@ -151,20 +168,159 @@ int read_whole(input_file& input, held_bytes& held) {
             complain_about(input.name, "read failed: " + platform::error_text());
             return STATUS_FAILED;
         }
-        if (got == 0) return STATUS_OK;
+        if (got == 0) break;
         held.size += static_cast<std::size_t>(got);
     }
+    return STATUS_OK;
 }
 
-// Refuses a picture of `rows` rows of `cell_height` pixels that libpng
-// could not read back.
-int check_height(const std::string& name, std::uint64_t rows, unsigned cell_height) {
-    std::uint64_t most = MAX_PICTURE_HEIGHT / cell_height;
-    if (rows <= most) return STATUS_OK;
-    complain_about(name, std::to_string(rows) + " rows is more than a PNG picture holds: at most " +
-                             std::to_string(most) + " rows of " + std::to_string(cell_height) +
-                             " pixels");
-    return STATUS_FAILED;
+// What a picture is made of: rows of cells, each cell letter_width by
+// cell_height pixels.
+struct picture_shape {
+    std::uint64_t width = DEFAULT_WIDTH;
+    std::uint64_t rows = 0;
+    unsigned letter_width = NARROW_LETTER;
+    unsigned cell_height = VGA_CELL_HEIGHT;
+};
+
+// Refuses a picture the library cannot draw (too wide), libpng could not
+// read back (too tall) or too large to be built in memory. A width given
+// by -w is a usage error; one the file gives is the file's failure.
+int check_shape(const std::string& name, const picture_shape& shape, bool width_given) {
+    if (shape.width > MAX_PICTURE_WIDTH) {
+        std::string most = "at most " + std::to_string(MAX_PICTURE_WIDTH) + " cells a row";
+        if (width_given) {
+            complain("-w: a picture is drawn " + most);
+            return STATUS_USAGE;
+        }
+        complain_about(name, "is " + std::to_string(shape.width) +
+                                 " cells a row, wider than a picture is drawn: " + most);
+        return STATUS_FAILED;
+    }
+    std::uint64_t most = MAX_PICTURE_HEIGHT / shape.cell_height;
+    if (shape.rows > most) {
+        complain_about(name, std::to_string(shape.rows) +
+                                 " rows is more than a PNG picture holds: at most " +
+                                 std::to_string(most) + " rows of " +
+                                 std::to_string(shape.cell_height) + " pixels");
+        return STATUS_FAILED;
+    }
+    std::uint64_t pixels = shape.width * shape.letter_width * shape.rows * shape.cell_height;
+    if (pixels > MAX_PICTURE_PIXELS) {
+        complain_about(name, std::to_string(shape.width) + " x " + std::to_string(shape.rows) +
+                                 " cells is " + std::to_string(pixels) +
+                                 " pixels, more than a picture is drawn with: at most " +
+                                 std::to_string(MAX_PICTURE_PIXELS));
+        return STATUS_FAILED;
+    }
+    return STATUS_OK;
+}
+
+// The width, letters and iCE flag of a headerless image: -w, else a
+// BinaryText record's width, else 80; the record's flags. Only a BinaryText
+// record says how wide the rows are and how they are shown; another kind is
+// still kept out of the cells.
+picture_shape plain_shape(const formats::sauce_reading& tail, const png_options& options,
+                          std::uint8_t font, std::uint64_t cells, bool& ice) {
+    picture_shape shape;
+    ice = options.ice;
+    if (tail.status == formats::sauce_status::found &&
+        tail.record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
+        const formats::sauce_record& record = tail.record;
+        if (record.file_type != 0) shape.width = 2 * std::uint64_t{record.file_type};
+        ice = ice || formats::sauce_ice_colours(record.tflags);
+        if (formats::sauce_letter_spacing_bits(record.tflags) ==
+            static_cast<unsigned>(formats::sauce_letter_spacing::nine_pixels)) {
+            shape.letter_width = 9;
+        }
+    }
+    if (options.width != 0) shape.width = options.width;
+    shape.rows = (cells + shape.width - 1) / shape.width;
+    shape.cell_height = font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
+    return shape;
+}
+
+// An XBin file's picture: -w, else its header's width; its own font's height.
+picture_shape xbin_shape(const formats::xbin_header& header, const png_options& options) {
+    picture_shape shape;
+    shape.width = options.width != 0 ? options.width : header.width;
+    shape.rows = (header.cell_count() + shape.width - 1) / shape.width;
+    shape.cell_height = header.has_font() ? header.font_height : VGA_CELL_HEIGHT;
+    return shape;
+}
+
+// Refuses an XBin file that cannot be drawn, from its header alone; `size`
+// is its XBin part, or unknown (UINT64_MAX, a pipe). Sets `most` to the most
+// bytes its cells can take, with a record after them.
+int check_xbin_header(const input_file& input, const formats::xbin_header& header,
+                      const png_options& options, std::uint64_t& most) {
+    if (!options.font.empty()) {
+        complain("--font: an XBin file is drawn in its own font, or else the VGA font");
+        return STATUS_USAGE;
+    }
+    most = header.cells_offset + MOST_XBIN_CELL_BYTES * header.cell_count();
+    return check_shape(input.name, xbin_shape(header, options), options.width != 0);
+}
+
+// Refuses a regular file that cannot be drawn, from its size, its record
+// and its header, before it is read.
+int check_before_reading(input_file& input, const png_options& options, std::uint8_t font) {
+    formats::sauce_reading tail;
+    if (int status = read_record(input, tail)) return status;
+    std::uint64_t data = tail.status == formats::sauce_status::found ? tail.data_size : input.size;
+    unsigned char head[formats::XBIN_HEADER_SIZE];
+    std::int64_t got = platform::read_at(input.file, 0, head, sizeof head);
+    if (got < 0) {
+        complain_about(input.name, "read failed: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    if (formats::is_xbin(head, static_cast<std::size_t>(got))) {
+        formats::xbin_header header;
+        std::string error;
+        if (!formats::parse_xbin_header(head, static_cast<std::size_t>(got), data, header, error)) {
+            complain_about(input.name, error);
+            return STATUS_FAILED;
+        }
+        std::uint64_t most = 0;
+        if (int status = check_xbin_header(input, header, options, most)) return status;
+        if (data > most) {
+            complain_about(input.name, std::to_string(data) +
+                                           " bytes is more than an XBin file of " +
+                                           std::to_string(header.width) + " x " +
+                                           std::to_string(header.height) + " cells takes");
+            return STATUS_FAILED;
+        }
+        return STATUS_OK;
+    }
+    // An empty or odd size is refused with the cells, as for a pipe.
+    if (data == 0 || data % 2 != 0) return STATUS_OK;
+    bool ice = false;
+    return check_shape(input.name, plain_shape(tail, options, font, data / 2, ice),
+                       options.width != 0);
+}
+
+// The most bytes a pipe may bring, from its first bytes: for an XBin file
+// what its header's cells can take, else what the largest picture's cells
+// take; either with a record after them.
+int pipe_bound(const input_file& input, const held_bytes& held, const png_options& options,
+               std::uint8_t font, std::uint64_t& most) {
+    if (formats::is_xbin(held.bytes.get(), held.size)) {
+        formats::xbin_header header;
+        std::string error;
+        // The pipe's size is not known yet, unless it has ended already.
+        std::uint64_t size = held.size < formats::XBIN_HEADER_SIZE ? held.size : UINT64_MAX;
+        if (!formats::parse_xbin_header(held.bytes.get(), held.size, size, header, error)) {
+            complain_about(input.name, error);
+            return STATUS_FAILED;
+        }
+        if (int status = check_xbin_header(input, header, options, most)) return status;
+    } else {
+        unsigned cell_height =
+            font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
+        most = 2 * (MAX_PICTURE_PIXELS / (NARROW_LETTER * cell_height));
+    }
+    most += formats::SAUCE_MAX_TAIL;
+    return STATUS_OK;
 }
 
 // Fills the cells from `from` to `to` with blanks in `attribute`, as the
@@ -204,29 +360,13 @@ int prepare_plain(const input_file& input, held_bytes& held, const formats::sauc
                        std::to_string(size) + " bytes is not a whole number of 2-byte cells");
         return STATUS_FAILED;
     }
-    bool ice = options.ice;
-    // Only a BinaryText record says how wide the rows are and how they are
-    // shown; another kind is still kept out of the cells.
-    if (found && tail.record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
-        const formats::sauce_record& record = tail.record;
-        if (record.file_type != 0) out.width = 2 * std::uint64_t{record.file_type};
-        ice = ice || formats::sauce_ice_colours(record.tflags);
-        if (formats::sauce_letter_spacing_bits(record.tflags) ==
-            static_cast<unsigned>(formats::sauce_letter_spacing::nine_pixels)) {
-            out.letter_width = 9;
-        }
-    }
-    if (options.width != 0) out.width = options.width;
-    if (out.width > MAX_PLAIN_WIDTH) {
-        complain("-w: a screen image is drawn at most " + std::to_string(MAX_PLAIN_WIDTH) +
-                 " cells a row");
-        return STATUS_USAGE;
-    }
     std::uint64_t cells = size / 2;
-    std::uint64_t rows = (cells + out.width - 1) / out.width;
-    unsigned cell_height =
-        out.font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
-    if (int status = check_height(input.name, rows, cell_height)) return status;
+    bool ice = false;
+    picture_shape shape = plain_shape(tail, options, out.font, cells, ice);
+    if (int status = check_shape(input.name, shape, options.width != 0)) return status;
+    out.width = shape.width;
+    out.letter_width = static_cast<std::uint8_t>(shape.letter_width);
+    std::uint64_t rows = shape.rows;
 
     std::uint64_t whole = rows * out.width;
     if (!reserve(held, static_cast<std::size_t>(2 * whole))) {
@@ -275,16 +415,14 @@ int prepare_xbin(const input_file& input, const held_bytes& held,
         complain_about(input.name, error);
         return STATUS_FAILED;
     }
-    if (!options.font.empty()) {
-        complain("--font: an XBin file is drawn in its own font, or else the VGA font");
-        return STATUS_USAGE;
-    }
+    std::uint64_t most = 0;
+    if (int status = check_xbin_header(input, header, options, most)) return status;
+    picture_shape shape = xbin_shape(header, options);
     out.xbin = true;
-    out.width = options.width != 0 ? options.width : header.width;
+    out.width = shape.width;
     std::uint64_t cells = header.cell_count();
-    std::uint64_t rows = (cells + out.width - 1) / out.width;
-    unsigned cell_height = header.has_font() ? header.font_height : VGA_CELL_HEIGHT;
-    if (int status = check_height(input.name, rows, cell_height)) return status;
+    std::uint64_t rows = shape.rows;
+    unsigned cell_height = shape.cell_height;
     if (rows > MAX_XBIN_ROWS) {
         complain_about(input.name, "at " + std::to_string(out.width) + " cells a row it is " +
                                        std::to_string(rows) + " rows, more than an XBin file's " +
@@ -359,15 +497,31 @@ int draw(const drawing& picture, const input_file& input, output_file& output) {
             writer.put(context.png.buffer, static_cast<std::size_t>(context.png.length));
             writer.flush();
         }
+        // A write that failed has been reported; the run has failed with it,
+        // standard output as much as a file.
+        if (writer.failed()) status = STATUS_FAILED;
     }
     ansilove_clean(&context);
     return status;
 }
 
-// Reads the input whole and makes from it what the library draws.
+// Reads the input whole and makes from it what the library draws. What
+// cannot be drawn is refused before the input is read: a regular file by
+// its size, record and header, a pipe by its first bytes and the most they
+// allow.
 int prepare(input_file& input, const png_options& options, drawing& picture) {
     held_bytes held;
-    if (int status = read_whole(input, held)) return status;
+    std::uint64_t most = 0;
+    if (input.regular) {
+        if (int status = check_before_reading(input, options, picture.font)) return status;
+        most = UINT64_MAX;  // its size is known: the check was made by it
+    } else {
+        if (int status = read_whole(input, held, SIZE_MAX, formats::XBIN_HEADER_SIZE)) {
+            return status;
+        }
+        if (int status = pipe_bound(input, held, options, picture.font, most)) return status;
+    }
+    if (int status = read_whole(input, held, most)) return status;
     std::size_t tail_size = std::min(held.size, formats::SAUCE_MAX_TAIL);
     formats::sauce_reading tail =
         formats::read_sauce(held.bytes.get() + held.size - tail_size, tail_size, held.size);

@@ -111,6 +111,7 @@ int start_xbin(screen_source& source, std::uint64_t width) {
     source.xbin.emplace(header);
     source.width = width != 0 ? width : header.width;
     source.ice = header.non_blink();
+    source.xbin_font = header.has_font();
     source.cells = make_byte_buffer(LOAD_SIZE);
     if (!source.cells) return fail(source, "no memory for the cells");
     return STATUS_OK;
@@ -149,8 +150,13 @@ bool next_xbin_cells(screen_source& source, const unsigned char*& cells, std::si
 }
 
 // A pipe's last bytes may be a record: they are held back until its end.
+// What is held past them is delivered before anything more is read, so a
+// read always has room: one of 0 bytes would return 0, which is the end.
 bool next_pipe_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
     for (;;) {
+        if (source.held > HOLD + 1) {
+            return deliver(source, (source.held - HOLD) & ~std::size_t{1}, cells, count);
+        }
         std::int64_t got = read_more(source, source.capacity - source.held);
         if (got < 0) return false;
         if (got == 0) {
@@ -171,9 +177,6 @@ bool next_pipe_cells(screen_source& source, const unsigned char*& cells, std::si
             std::size_t rest = static_cast<std::size_t>(data - before_held);
             if (rest == 0) return false;
             return deliver(source, rest, cells, count);
-        }
-        if (source.held > HOLD + 1) {
-            return deliver(source, (source.held - HOLD) & ~std::size_t{1}, cells, count);
         }
     }
 }

@@ -26,6 +26,7 @@ struct screen_source {
     std::uint64_t width = DEFAULT_WIDTH;
     bool ice = false;                                     // the file asks for bright backgrounds
     std::optional<std::array<formats::rgb, 16>> palette;  // an XBin file's own colours
+    bool xbin_font = false;                               // an XBin file has a font of its own
     // The record found on a regular file before reading; a pipe's is found
     // only at its end, and then only keeps it out of the cells.
     formats::sauce_reading record;

@@ -3,6 +3,7 @@
 #include "scrtool/scrtool.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +21,56 @@ const std::map<std::string, encoding> ENCODINGS = {{"cp437", encoding::cp437},
 const std::map<std::string, colour_mode> COLOUR_MODES = {{"auto", colour_mode::automatic},
                                                          {"always", colour_mode::always},
                                                          {"never", colour_mode::never}};
+
+// The most rows --rows makes: XBin's limit, far more than display memory
+// holds, so that a mistyped number cannot fill a disk.
+constexpr std::uint64_t MAX_ROWS = 65535;
+
+// A name or value from the command line as it can be shown in a message:
+// each control byte as '?', so that none reaches the terminal.
+std::string shown_text(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return out;
+}
+
+// A count is decimal digits and nothing else: CLI11 would read "-2" into an
+// unsigned number as 2^64 - 2.
+const CLI::Validator DIGITS(
+    [](std::string& text) -> std::string {
+        if (!text.empty() &&
+            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return {};
+        }
+        return "'" + shown_text(text) + "' is not a number: give decimal digits";
+    },
+    "");
+
+// Says which subcommand is unknown, where CLI11 would say only that one is
+// required: the first word that is not an option, at the top and after
+// "sauce". Returns true when it said so.
+bool refuse_unknown_subcommand(int argument_count, const char* const* arguments) {
+    static const char* const TOP[] = {"make", "show", "text", "sauce", "xbin", "png"};
+    static const char* const SAUCE[] = {"show", "add", "strip"};
+    auto known = [](const std::string& word, const auto& names) {
+        return std::any_of(std::begin(names), std::end(names),
+                           [&word](const char* name) { return word == name; });
+    };
+    if (argument_count < 2 || arguments[1][0] == '-') return false;
+    std::string word = arguments[1];
+    if (!known(word, TOP)) {
+        complain("unknown subcommand '" + shown_text(word) + "' (see scrtool --help)");
+        return true;
+    }
+    if (word != "sauce" || argument_count < 3 || arguments[2][0] == '-') return false;
+    word = arguments[2];
+    if (known(word, SAUCE)) return false;
+    complain("unknown subcommand 'sauce " + shown_text(word) + "' (see scrtool sauce --help)");
+    return true;
+}
 
 void add_input_and_output(CLI::App& command, std::string& input, std::string& output) {
     command.add_option("FILE", input, "Input file; - or none for standard input")->type_name("");
@@ -48,6 +99,7 @@ void add_width(CLI::App& command, std::uint64_t& width) {
     command
         .add_option("-w,--width", width,
                     "Cells a row (1 to 65535); default from the file's record, else 80")
+        ->check(DIGITS)
         ->check(CLI::Range(std::uint64_t{1}, MAX_WIDTH).description(""))
         ->type_name("WIDTH");
 }
@@ -87,8 +139,9 @@ int run_scrtool(int argument_count, const char* const* arguments) {
                              "(default 7)");
     add_choice(*make_command, "-e,--encoding", make.text_encoding, ENCODINGS,
                "Encoding of the text (default cp437)");
-    make_command->add_option("--rows", make.rows, "Make exactly N rows of 80 cells")
-        ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40).description(""))
+    make_command->add_option("--rows", make.rows, "Make exactly N rows of 80 cells (at most 65535)")
+        ->check(DIGITS)
+        ->check(CLI::Range(std::uint64_t{1}, MAX_ROWS).description(""))
         ->type_name("N");
 
     show_options show;
@@ -142,6 +195,7 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     sauce_add->add_flag("--ice", sauce.ice, "Bright backgrounds instead of blink");
     sauce_add->add_option("--font", sauce.font, "Font name (default IBM VGA)")->type_name("NAME");
     sauce_add->add_option("--width", sauce.width, "Cells a row, even, at most 510 (default 80)")
+        ->check(DIGITS)
         ->type_name("WIDTH");
     sauce_add->add_flag("--replace", sauce.replace, "Replace a record the file has already");
 
@@ -153,6 +207,8 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     xbin_command->add_flag("--ice", xbin.ice, "Bright backgrounds instead of blink");
     xbin_command->add_flag("--compress", xbin.compress, "Use the format's run-length coding");
     xbin_command->add_flag("--extract", xbin.extract, "Turn an XBin file back into a screen image");
+    xbin_command->add_flag("--no-sauce", xbin.no_sauce,
+                           "Write no SAUCE record: none carried over, none added by --extract");
 
     png_options png;
     CLI::App* png_command = app.add_subcommand(
@@ -168,6 +224,7 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     png_command->add_option("--font", png.font, "A font of the drawing library, such as 80x25")
         ->type_name("NAME");
 
+    if (refuse_unknown_subcommand(argument_count, arguments)) return STATUS_USAGE;
     try {
         app.parse(argument_count, arguments);
     } catch (const CLI::ParseError& error) {

@@ -207,9 +207,10 @@ int open_output(const std::string& name, const input_file& input, output_file& o
 
 int finish_output(output_file& output, int status) {
     if (output.standard) {
-        // What standard output was given stays given; it is not closed, so
-        // that its last failure is the writer's to report.
-        return status;
+        // What standard output was given stays given; it is not closed. A
+        // failed write has been reported by the writer, and fails the run.
+        if (status != STATUS_OK) return status;
+        return output.failed ? STATUS_FAILED : STATUS_OK;
     }
     if (status != STATUS_OK || output.failed) {
         platform::abandon_replacement(output.replacement);

@@ -38,8 +38,10 @@ int run_text(const text_options& options) {
     byte_writer out;
     // A row in the output's form: at most three bytes a cell.
     byte_buffer row = make_byte_buffer(source.width * 3);
-    if (!out.start(output) || !row) {
-        if (!row) complain("no memory for a row");
+    // One message: the writer's buffer, when it fails, has said so.
+    bool started = out.start(output);
+    if (!started || !row) {
+        if (started) complain("no memory for a row");
         platform::close_file(input.file);
         return finish_output(output, STATUS_FAILED);
     }

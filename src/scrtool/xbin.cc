@@ -39,6 +39,53 @@ std::vector<unsigned char> carried_record(const formats::sauce_reading& reading,
     return tail;
 }
 
+// What a screen image needs said of it that a reader would not assume:
+// its width when it is not 80, and its bright backgrounds.
+std::string unsaid(const screen_source& source) {
+    std::string what;
+    if (source.width != DEFAULT_WIDTH)
+        what = "its width of " + std::to_string(source.width) + " cells";
+    if (source.ice) what += (what.empty() ? "" : " and ") + std::string("its iCE colours");
+    if (!what.empty()) what += source.ice ? " are" : " is";
+    return what;
+}
+
+// The record after the cells that --extract writes: the file's own, which
+// says the width again, now as a screen image's; else, when the width is
+// not 80 or the file is non-blink, a BinaryText record made for it; else
+// none. Says what is added and what is lost.
+std::vector<unsigned char> extracted_record(const xbin_options& options,
+                                            const screen_source& source, std::uint64_t bytes) {
+    const std::string& name = source.input->name;
+    const std::string lost = unsaid(source);
+    if (options.no_sauce) {
+        if (!lost.empty()) complain_about(name, "warning: " + lost + " lost, with --no-sauce");
+        return {};
+    }
+    formats::sauce_reading reading = source.record;
+    formats::sauce_record record = reading.record;
+    if (reading.status != sauce_status::found) {
+        if (lost.empty()) return {};
+        reading.status = sauce_status::found;
+        record = formats::sauce_record{};
+        record.date = formats::today_sauce_date();
+        record.font_name = "IBM VGA";
+    }
+    std::string error;
+    if (!formats::set_binary_text_width(record, source.width, error)) {
+        complain_about(name, source.record.status == sauce_status::found
+                                 ? "warning: its SAUCE record is not carried over: " + error
+                                 : "warning: " + lost + " lost: " + error);
+        return {};
+    }
+    record.tinfo1 = record.tinfo2 = 0;
+    if (source.ice) record.tflags = formats::with_sauce_ice_colours(record.tflags, true);
+    if (source.record.status != sauce_status::found) {
+        complain_about(name, "a SAUCE record is added, as otherwise " + lost + " lost");
+    }
+    return carried_record(reading, record, bytes, name);
+}
+
 int extract(const xbin_options& options, input_file& input) {
     screen_source source;
     if (int status = start_screen_source(input, 0, source)) return status;
@@ -57,16 +104,15 @@ int extract(const xbin_options& options, input_file& input) {
         out.put(cells, 2 * count);
         bytes += 2 * count;
     }
-    // The record says the width again, now as a screen image's.
-    formats::sauce_record record = source.record.record;
-    std::string error;
-    if (source.record.status == sauce_status::found &&
-        !formats::set_binary_text_width(record, source.width, error)) {
-        complain_about(input.name, "warning: its SAUCE record is not carried over: " + error);
-        source.record.status = sauce_status::none;
+    // A screen image has no palette and no font, and only a record can say
+    // its width and its iCE colours.
+    if (source.palette) {
+        complain_about(input.name, "warning: its palette is not kept: a screen image has none");
     }
-    record.tinfo1 = record.tinfo2 = 0;
-    std::vector<unsigned char> tail = carried_record(source.record, record, bytes, input.name);
+    if (source.xbin_font) {
+        complain_about(input.name, "warning: its font is not kept: a screen image has none");
+    }
+    std::vector<unsigned char> tail = extracted_record(options, source, bytes);
     out.put(tail.data(), tail.size());
     out.flush();
     int status = source.status != STATUS_OK || out.failed() ? STATUS_FAILED : STATUS_OK;
@@ -126,8 +172,10 @@ int run_xbin(const xbin_options& options) {
     const std::size_t rows_a_block = std::max<std::size_t>(1, BLOCK / row_size);
     byte_buffer block = make_byte_buffer(rows_a_block * row_size);
     byte_buffer coded = make_byte_buffer(formats::xbin_row_bound(width));
-    if (!out.start(output) || !block || !coded) {
-        if (!block || !coded) complain("no memory for the rows");
+    // One message: the writer's buffer, when it fails, has said so.
+    bool started = out.start(output);
+    if (!started || !block || !coded) {
+        if (started) complain("no memory for the rows");
         return finish_output(output, STATUS_FAILED);
     }
     auto header = formats::xbin_header_bytes(
@@ -173,8 +221,10 @@ int run_xbin(const xbin_options& options) {
         formats::set_xbin_size(carried, static_cast<std::uint16_t>(width),
                                static_cast<std::uint16_t>(rows));
         carried.tflags = formats::with_sauce_ice_colours(carried.tflags, ice);
-        std::vector<unsigned char> tail = carried_record(reading, carried, written, input.name);
-        out.put(tail.data(), tail.size());
+        if (!options.no_sauce) {
+            std::vector<unsigned char> tail = carried_record(reading, carried, written, input.name);
+            out.put(tail.data(), tail.size());
+        }
     }
     out.flush();
     if (out.failed()) status = STATUS_FAILED;

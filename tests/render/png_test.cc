@@ -399,11 +399,12 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
          {},
          1,
          "in.bin: 3 bytes is not a whole number of 2-byte cells"},
-        {"a record cut short",
-         row + sauce_tail(160, 5, 40, 0).substr(0, 60),
+        // "SAUCE00" short of the last 128 bytes is data, so here the size.
+        {"the start of a record too near the end",
+         row + sauce_tail(160, 5, 40, 0).substr(0, 59),
          {},
          1,
-         "in.bin: SAUCE record is cut short: the file ends 59 bytes into its 128"},
+         "in.bin: 219 bytes is not a whole number of 2-byte cells"},
         {"a comment count past the file's start",
          many_comments,
          {},
@@ -452,11 +453,23 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
          {"--font", "80x50"},
          2,
          "--font: an XBin file is drawn in its own font, or else the VGA font"},
+        // The library draws at most 4096 cells a row, whatever it is told.
         {"a width the library cannot take",
          row,
-         {"-w", "32768"},
+         {"-w", "4097"},
          2,
-         "-w: a screen image is drawn at most 32767 cells a row"},
+         "-w: a picture is drawn at most 4096 cells a row"},
+        {"an XBin width the library cannot take",
+         xbin(4097, 1, 0, ""),
+         {},
+         1,
+         "in.bin: is 4097 cells a row, wider than a picture is drawn: at most 4096 cells a row"},
+        {"more pixels than a picture is drawn with",
+         xbin(4096, 1300, 0, ""),
+         {},
+         1,
+         "in.bin: 4096 x 1300 cells is 681574400 pixels, more than a picture is drawn with: at "
+         "most 640000000"},
     };
     for (const refusal_case& c : cases) {
         write_file(dir / "in.bin", c.bytes);
@@ -496,6 +509,46 @@ TEST_F(png_run, reports_a_failed_drawing_and_keeps_the_old_output) {
     EXPECT_EQ(r.err.rfind("scrtool: big.scr: drawing failed: ", 0), 0u) << r.err;
     EXPECT_EQ(read_file(dir / "big.png"), "old");
     EXPECT_EQ(files(), (names{"big.png", "big.scr"}));
+}
+
+// What cannot be drawn is refused before it is read: a file by its size,
+// under an address space it would not fit in, and a pipe once it brings
+// more than the largest picture's cells.
+TEST_F(png_run, refuses_an_oversized_input_before_reading_it) {
+#if defined(TXTCEL_SANITIZED)
+    GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
+#endif
+    if (!testing::detail::wrapper_words().empty()) {
+        GTEST_SKIP() << "a program under a checker cannot start under an address space limit";
+    }
+    // Sparse: it takes no room on the disk.
+    write_file(dir / "big.scr", "");
+    fs::resize_file(dir / "big.scr", std::uintmax_t{3} << 30);
+    run_result r = scrtool({"png", "big.scr"}, rlim_t{512} << 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: big.scr: 20132660 rows is more than a PNG picture holds: at most 62500 "
+              "rows of 16 pixels\n");
+    EXPECT_EQ(files(), names{"big.scr"});
+    fs::remove(dir / "big.scr");
+    r = scrtool({"png", "-o", "out.png"}, std::string(std::size_t{12} << 20, '\0'));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: -: is more than 10016454 bytes, more than the cells of the largest "
+              "picture take\n");
+    EXPECT_EQ(files(), names{});
+}
+
+// A failed write to standard output fails the run, as a file's does.
+TEST_F(png_run, fails_when_standard_output_fails) {
+    write_file(dir / "in.scr", every_glyph(1));
+    for (auto kind : {testing::stdout_kind::full_device, testing::stdout_kind::broken_pipe}) {
+        run_result r =
+            testing::run_binary(SCRTOOL_BINARY, dir.path(), {"png", "-o", "-", "in.scr"}, kind);
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("scrtool: -: write failed: ", 0), 0u) << r.err;
+    }
 }
 
 // --- A reader nobody here wrote ---

@@ -180,13 +180,15 @@ const tail_case TAIL_CASES[] = {
     {"another_version", "AB" + EOF_BYTE + "SAUCE01" + record_bytes(2, 0).substr(7), "", 0,
      sauce_status::none, false, false},
     {"short_file_without_id", std::string(127, 'A'), "", 0, sauce_status::none, false, false},
-    // A file shorter than a record that holds its ID: a record cut short.
-    {"id_in_a_short_file", record_bytes(0, 0).substr(0, 100),
-     "SAUCE record is cut short: the file ends 100 bytes into its 128", 0, sauce_status::corrupt,
-     false, false},
-    {"id_cut_short_at_the_end", std::string(400, 'A') + record_bytes(0, 0).substr(0, 60),
-     "SAUCE record is cut short: the file ends 60 bytes into its 128", 0, sauce_status::corrupt,
-     false, false},
+    // "SAUCE00" anywhere but at the start of the last 128 bytes is data:
+    // cells can spell it.
+    {"id_in_a_short_file", record_bytes(0, 0).substr(0, 100), "", 0, sauce_status::none, false,
+     false},
+    {"id_within_the_last_127_bytes", std::string(400, 'A') + record_bytes(0, 0).substr(0, 60), "",
+     0, sauce_status::none, false, false},
+    {"id_one_byte_after_the_record_start",
+     std::string(401, 'A') + record_bytes(0, 0).substr(0, 127), "", 0, sauce_status::none, false,
+     false},
     {"record_alone", record_bytes(0, 0), "", 0, sauce_status::found, false, true},
     {"eof_byte_and_record", EOF_BYTE + record_bytes(0, 0), "", 0, sauce_status::found, true, true},
     {"comment_count_past_the_start", "AB" + EOF_BYTE + record_bytes(2, 200),
