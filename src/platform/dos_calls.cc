@@ -10,6 +10,9 @@ namespace txtcel::platform {
 extern "C" {
 std::uint8_t txtcel_dos_major = 2;
 void txtcel_critical_error();
+// The bounds of the free memory, from the linker script.
+extern unsigned char __heap_start[];
+extern unsigned char __heap_end[];
 }
 
 namespace {
@@ -119,6 +122,11 @@ void take_critical_errors(std::uint8_t major) {
     txtcel_dos_major = major;
     std::uint16_t ax = 0x2524;
     asm volatile("int $0x21" : : "a"(ax), "d"(&txtcel_critical_error) : "memory");
+}
+
+void free_memory(unsigned char*& start, unsigned char*& end) {
+    start = __heap_start;
+    end = __heap_end;
 }
 
 const dos_calls HOST_CALLS = {version,

@@ -60,6 +60,9 @@ struct dos_calls {
     // 24h) until the program ends, when DOS puts its own back. `major` is
     // the DOS version's: from 3 on, a call may be answered with Fail.
     void (*take_critical_errors)(std::uint8_t major);
+    // Not a call: the memory between the program's data and its stack,
+    // which is the program's to use, from `start` up to `end`.
+    void (*free_memory)(unsigned char*& start, unsigned char*& end);
 };
 
 // The machine's own services, and the table in use, which starts as them.

@@ -1,12 +1,10 @@
 // The file layer on MS-DOS, through the DOS 2.0 file services of INT 21h
-// (and function 60h from DOS 3 on). There is no heap: the conversion's two
-// buffers come from an arena of fixed size.
+// (and function 60h from DOS 3 on). There is no heap: the run's buffers
+// come from the memory between the program's data and its stack.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "conversion/dos_text.h"
-#include "conversion/screen_output.h"
 #include "platform/device_names.h"
 #include "platform/dos_calls.h"
 #include "platform/file.h"
@@ -181,23 +179,16 @@ bool is_device(std::uint16_t handle) {
 
 // --- Memory ---
 
-// Room for the conversion's two buffers at the sizes this build gives them,
-// each with the slack of the cell kernels and room to align it.
-constexpr std::size_t ARENA_SIZE = DEFAULT_LOAD_SIZE + KERNEL_READ_SLACK +
-                                   DEFAULT_OUTPUT_BUFFER_SIZE + KERNEL_WRITE_SLACK +
-                                   2 * BUFFER_ALIGNMENT;
-constexpr std::size_t ARENA_BLOCKS = 4;
-
-alignas(BUFFER_ALIGNMENT) unsigned char arena[ARENA_SIZE];
-
-// The blocks handed out, by where they start and end; end 0 is a free
-// record. A new block goes after the last one still taken, so the room of
-// blocks released at the top is taken again.
-struct arena_block {
+// The blocks handed out from the free memory, by where they start and end
+// there; end 0 is a free record. A run takes three (the load buffer, the
+// output name, the output buffer). A new block goes after the last one still
+// taken, so the room of blocks released at the top is taken again.
+struct memory_block {
     std::size_t start;
     std::size_t end;
 };
-arena_block blocks[ARENA_BLOCKS];
+constexpr std::size_t MEMORY_BLOCKS = 4;
+memory_block blocks[MEMORY_BLOCKS];
 
 }  // namespace
 
@@ -290,28 +281,34 @@ bool close_file(file& f) {
 }
 
 void* allocate_aligned(std::size_t size, std::size_t alignment) {
+    unsigned char* memory;
+    unsigned char* memory_end;
+    dos().free_memory(memory, memory_end);
+    auto room = static_cast<std::size_t>(memory_end - memory);
     std::size_t top = 0;
-    arena_block* record = nullptr;
-    for (arena_block& block : blocks) {
+    memory_block* record = nullptr;
+    for (memory_block& block : blocks) {
         if (block.end == 0) {
             if (record == nullptr) record = &block;
         } else if (block.end > top) {
             top = block.end;
         }
     }
-    std::size_t start = (top + alignment - 1) & ~(alignment - 1);
-    if (record == nullptr || alignment > BUFFER_ALIGNMENT || size == 0 || start > ARENA_SIZE ||
-        size > ARENA_SIZE - start) {
-        return nullptr;
-    }
+    // Aligned as an address, wherever the memory starts.
+    auto base = reinterpret_cast<std::uintptr_t>(memory);
+    std::size_t start = ((base + top + alignment - 1) & ~(alignment - 1)) - base;
+    if (record == nullptr || size == 0 || start > room || size > room - start) return nullptr;
     *record = {start, start + size};
-    return arena + start;
+    return memory + start;
 }
 
 void release_aligned(void* bytes) {
     if (bytes == nullptr) return;
-    auto start = static_cast<std::size_t>(static_cast<unsigned char*>(bytes) - arena);
-    for (arena_block& block : blocks) {
+    unsigned char* memory;
+    unsigned char* memory_end;
+    dos().free_memory(memory, memory_end);
+    auto start = static_cast<std::size_t>(static_cast<unsigned char*>(bytes) - memory);
+    for (memory_block& block : blocks) {
         if (block.end != 0 && block.start == start) block = {};
     }
 }

@@ -226,6 +226,15 @@ void fake_take_critical_errors(std::uint8_t major) {
     active_machine->critical_errors_major = major;
 }
 
+// More memory than any test gives the program, placed 16 bytes past an
+// alignment, as a start-up may leave it.
+alignas(64) unsigned char memory[(std::size_t{4} << 20) + 16];
+
+void fake_free_memory(unsigned char*& start, unsigned char*& end) {
+    start = memory + 16;
+    end = start + std::min(active_machine->free_memory, sizeof memory - 16);
+}
+
 }  // namespace
 
 std::string fake_dos_machine::full_name(const std::string& name) const {
@@ -275,7 +284,8 @@ fake_dos::fake_dos() {
                                     fake_canonical_name,
                                     fake_current_drive,
                                     fake_current_directory,
-                                    fake_take_critical_errors};
+                                    fake_take_critical_errors,
+                                    fake_free_memory};
 }
 
 fake_dos::~fake_dos() {

@@ -35,6 +35,8 @@ struct fake_dos_machine {
     std::set<std::string> folders = {"C:\\DOCS"};
     std::map<std::string, std::string> files;
     std::set<std::string> read_only;  // files that 3Ch refuses
+    // The memory between the program's data and its stack.
+    std::size_t free_memory = std::size_t{4} << 20;
     // Bytes the disk still takes: a write takes what fits and says so.
     std::size_t room = std::numeric_limits<std::size_t>::max();
 

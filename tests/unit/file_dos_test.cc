@@ -372,7 +372,7 @@ TEST(reserved_device_in, takes_each_system_its_own_names) {
     }
 }
 
-TEST_F(dos_layer, hands_out_aligned_blocks_from_its_arena_and_takes_them_back) {
+TEST_F(dos_layer, hands_out_aligned_blocks_of_free_memory_and_takes_them_back) {
     void* first = platform::allocate_aligned(100, 64);
     void* second = platform::allocate_aligned(100, 64);
     ASSERT_NE(first, nullptr);
@@ -386,6 +386,17 @@ TEST_F(dos_layer, hands_out_aligned_blocks_from_its_arena_and_takes_them_back) {
     platform::release_aligned(second);
     platform::release_aligned(first);
     platform::release_aligned(nullptr);
+}
+
+TEST_F(dos_layer, hands_out_no_more_than_the_free_memory) {
+    fake.machine.free_memory = 1000;
+    void* block = platform::allocate_aligned(900, 64);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(platform::allocate_aligned(100, 64), nullptr);
+    platform::release_aligned(block);
+    // Without memory for its buffers the input is not read.
+    EXPECT_EQ(run({"menu.txt"}), 255);
+    EXPECT_EQ(fake.machine.standard_output, line("Cannot find file MENU.TXT."));
 }
 
 }  // namespace
