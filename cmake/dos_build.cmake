@@ -8,6 +8,7 @@ find_program(TXTCEL_OBJCOPY NAMES llvm-objcopy-14 objcopy REQUIRED)
 set(txtcel_dos_linker_script ${CMAKE_CURRENT_SOURCE_DIR}/src/dos_runtime/com.ld)
 add_library(txtcel_dos_runtime STATIC
   src/dos_runtime/command_tail.cc
+  src/dos_runtime/library_hooks.cc
   src/dos_runtime/memory.cc
   src/dos_runtime/start.S
   src/dos_runtime/start.cc)
@@ -16,6 +17,8 @@ target_link_libraries(txtcel_dos_runtime PUBLIC txtcel_warnings)
 target_link_options(txtcel_dos_runtime INTERFACE -Wl,-T,${txtcel_dos_linker_script})
 
 add_library(txtcel_dos_platform STATIC
+  src/platform/device_names.cc
+  src/platform/dos_calls.cc
   src/platform/file_dos.cc
   src/platform/name_units_posix.cc)
 target_include_directories(txtcel_dos_platform PUBLIC src)

@@ -50,6 +50,16 @@ void* memchr(const void* in, int value, std::size_t size) {
     return found ? const_cast<unsigned char*>(at - 1) : nullptr;
 }
 
+int memcmp(const void* a, const void* b, std::size_t size) {
+    if (size == 0) return 0;
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    bool equal;
+    asm("repe cmpsb" : "+S"(x), "+D"(y), "+c"(size), "=@ccz"(equal) : : "memory");
+    // The compare stops one byte past the first pair that differs.
+    return equal ? 0 : x[-1] < y[-1] ? -1 : 1;
+}
+
 std::size_t strlen(const char* text) {
     const char* at = text;
     while (*at != '\0') ++at;

@@ -19,12 +19,15 @@ char* arguments[txtcel::dos_runtime::ARGUMENT_SLOTS];
 
 }  // namespace
 
-extern "C" [[noreturn]] void start_program() {
-    const auto* tail = reinterpret_cast<const unsigned char*>(COMMAND_TAIL);
-    int count = txtcel::dos_runtime::split_command_tail(tail, PROGRAM_NAME, tail_text, arguments);
-    int status = main(count, arguments);
+extern "C" [[noreturn]] void end_program(int status) {
     // INT 21h function 4Ch ends the program with AL as its errorlevel;
     // DOS closes its files and restores the vectors it changed.
     asm volatile("int $0x21" : : "a"(0x4C00 | (status & 0xFF)));
     __builtin_unreachable();
+}
+
+extern "C" [[noreturn]] void start_program() {
+    const auto* tail = reinterpret_cast<const unsigned char*>(COMMAND_TAIL);
+    int count = txtcel::dos_runtime::split_command_tail(tail, PROGRAM_NAME, tail_text, arguments);
+    end_program(main(count, arguments));
 }
