@@ -48,3 +48,13 @@ add_executable(txtcel
   src/front_end/output_name.cc)
 target_include_directories(txtcel PRIVATE src)
 txtcel_dos_program(txtcel TXTCEL.COM)
+
+# The benchmark's programs (see bench/run-dos-bench): a copy through a buffer
+# of TXTCEL.COM's output size, and a clock.
+add_executable(dos_copy bench/dos_copy.cc src/conversion/buffer_sizes_dos.cc
+                        src/conversion/byte_buffer.cc)
+target_include_directories(dos_copy PRIVATE src)
+txtcel_dos_program(dos_copy SCRCOPY.COM)
+add_executable(dos_ticks bench/dos_ticks.cc)
+target_include_directories(dos_ticks PRIVATE src)
+txtcel_dos_program(dos_ticks TICKS.COM)
