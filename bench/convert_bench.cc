@@ -13,6 +13,7 @@
 #include "conversion/convert.h"
 #include "conversion/dos_text.h"
 #include "fake_posix.h"
+#include "front_end/driver.h"
 #include "inputs.h"
 #include "kernel_in_use.h"
 
@@ -95,7 +96,7 @@ void conversion(benchmark::State& state, const std::string& kind) {
         job.cell_attribute = 0x1E;
         open_text_stream(job.text_input, fake.files.input_name.c_str());
         open_screen_stream(job.screen_output, fake.files.output_name.c_str(), job.text_input.file);
-        benchmark::DoNotOptimize(convert_text(job));
+        benchmark::DoNotOptimize(convert_and_report(job));
         finish_run(job);
     }
     state.SetBytesProcessed(

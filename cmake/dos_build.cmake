@@ -45,6 +45,7 @@ add_executable(txtcel
   src/conversion/screen_output.cc
   src/front_end/driver.cc
   src/front_end/main.cc
+  src/front_end/messages.cc
   src/front_end/output_name.cc)
 target_include_directories(txtcel PRIVATE src)
 txtcel_dos_program(txtcel TXTCEL.COM)

@@ -103,10 +103,23 @@ set(CPACK_STRIP_FILES ON)
 
 # The Windows build is packaged as a ZIP to unzip anywhere: the programs,
 # their manuals as web pages, the README and the license side by side in one
-# folder. Only what is installed for it goes in; the layout above is for
-# POSIX systems.
+# folder, the text files with the CR LF line ends of Windows. Only what is
+# installed for it goes in; the layout above is for POSIX systems.
 if(WIN32)
   install(TARGETS ${txtcel_programs} RUNTIME DESTINATION . COMPONENT windows_zip)
+  set(zip_text_dir ${CMAKE_CURRENT_BINARY_DIR}/zip-text)
+  set(zip_texts)
+  # Puts the text file `text` in the ZIP as `name`, in CR LF.
+  macro(txtcel_zip_text text name)
+    add_custom_command(OUTPUT ${zip_text_dir}/${name}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${text} -DOUTPUT=${zip_text_dir}/${name}
+              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+      DEPENDS ${text} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+      COMMENT "Writing ${name} for the ZIP, in CR LF"
+      VERBATIM)
+    list(APPEND zip_texts ${zip_text_dir}/${name})
+    install(FILES ${zip_text_dir}/${name} DESTINATION . COMPONENT windows_zip)
+  endmacro()
   find_program(TXTCEL_MANDOC mandoc)
   foreach(page ${txtcel_programs})
     set(manual ${CMAKE_CURRENT_SOURCE_DIR}/man/${page}.1)
@@ -117,15 +130,15 @@ if(WIN32)
         DEPENDS ${manual}
         COMMENT "Writing the manual of ${page} as a web page"
         VERBATIM)
-      add_custom_target(${page}_manual_page ALL DEPENDS ${manual_page})
-      install(FILES ${manual_page} DESTINATION . COMPONENT windows_zip)
+      txtcel_zip_text(${manual_page} ${page}.html)
     else()
       message(WARNING "mandoc is not installed: the ZIP holds the manual of ${page} as it is written")
-      install(FILES ${manual} DESTINATION . COMPONENT windows_zip)
+      txtcel_zip_text(${manual} ${page}.1)
     endif()
   endforeach()
-  install(FILES README.md DESTINATION . COMPONENT windows_zip)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT windows_zip)
+  txtcel_zip_text(${CMAKE_CURRENT_SOURCE_DIR}/README.md README.md)
+  txtcel_zip_text(${CMAKE_CURRENT_SOURCE_DIR}/LICENSE LICENSE.txt)
+  add_custom_target(txtcel_zip_texts ALL DEPENDS ${zip_texts})
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_ALL windows_zip)

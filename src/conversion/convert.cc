@@ -1,35 +1,27 @@
 #include "conversion/convert.h"
 
 namespace txtcel {
-int convert_text(screen_job& job) {
-    // The length plays no part in the conversion; only a failure to find it
-    // is worth a word.
+
+step_result check_text_length(screen_job& job) {
     std::int64_t length = platform::query_length(job.text_input.file);
-    if (length < 0) print_message(message::LENGTH_UNKNOWN);
-    if (length == platform::POSITION_LOST) {
-        print_message(message::ERROR_READING);
-        return STEP_FAILED;
-    }
+    if (length == platform::POSITION_LOST) return step_result::position_lost;
+    return length < 0 ? step_result::length_unknown : step_result::done;
+}
 
+step_result convert_text_stream(text_stream& input, screen_stream& output, line_state& line) {
+    for (text_chunk chunk; next_text_chunk(input, chunk);) {
+        if (!put_text(output, chunk.text, chunk.size, line)) return step_result::write_failed;
+    }
+    return input.failed ? step_result::read_failed : step_result::done;
+}
+
+step_result convert_text(screen_job& job) {
     line_state line{static_cast<unsigned char>(job.cell_attribute & 0xFF), 0};
-    for (text_chunk chunk; next_text_chunk(job.text_input, chunk);) {
-        if (!put_text(job.screen_output, chunk.text, chunk.size, line)) {
-            print_message(message::ERROR_WRITING);
-            return STEP_FAILED;
-        }
-    }
-
-    if (job.text_input.failed) {
-        print_message(message::ERROR_READING);
-        return STEP_FAILED;
-    }
+    step_result converted = convert_text_stream(job.text_input, job.screen_output, line);
+    if (converted != step_result::done) return converted;
     bool input_closed = close_text_stream(job.text_input);
     bool output_closed = close_screen_stream(job.screen_output);
-    if (!input_closed || !output_closed) {
-        print_message(message::ERROR_CLOSING);
-        return STEP_FAILED;
-    }
-    return STEP_OK;
+    return input_closed && output_closed ? step_result::done : step_result::close_failed;
 }
 
 }  // namespace txtcel

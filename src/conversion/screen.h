@@ -1,10 +1,9 @@
 // The values the front end settles and the conversion reads: the two
-// streams, the attribute, the output's name, and the messages.
+// streams, the attribute and the output's name; and what a step of the
+// conversion met.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "conversion/constants.h"
 #include "conversion/dos_text.h"
@@ -13,9 +12,15 @@
 
 namespace txtcel {
 
-// Every step returns one of these; a failing step has printed its message.
-constexpr int STEP_OK = 0;
-constexpr int STEP_FAILED = -1;
+// What a step of the conversion met. The conversion prints nothing: the
+// front end chooses the words for each.
+enum class [[nodiscard]] step_result{
+    done,
+    length_unknown,  // the input's length cannot be found (a pipe, a FIFO); it reads on
+    position_lost,   // finding the length moved the input, which cannot be moved back
+    read_failed,    write_failed,
+    close_failed,  // of either stream; both are closed
+};
 
 // The state of one run. The front end opens the streams and settles the
 // attribute; the conversion reads them and closes the streams when it
@@ -31,25 +36,5 @@ struct screen_job {
 // Flushes and closes whatever stream is still open, quietly: the run has
 // already said how it ended.
 void finish_run(screen_job& job);
-
-// The program's messages, each printed as one line on standard output.
-namespace message {
-constexpr const char* USAGE = "usage: txtcel infile attribute";
-constexpr const char* CANNOT_FIND_FILE = "Cannot find file %s.";
-constexpr const char* BAD_ATTRIBUTE = "Bad attribute.";
-constexpr const char* ERROR_OPENING_OUTPUT = "Error opening output file %s.";
-constexpr const char* LENGTH_UNKNOWN = "Error determining file length: using default 2,000 bytes.";
-constexpr const char* ERROR_WRITING = "Error writing output file.";
-constexpr const char* ERROR_READING = "Error reading input file.";
-constexpr const char* ERROR_CLOSING = "Error closing files.";
-}  // namespace message
-
-enum class shown_name { as_given, upper_case };
-
-// Prints `text` as one line, with `name` in place of its "%s" if it has one,
-// upper-cased (letters a to z only) when `shown` says so. In the name each
-// control byte (below 0x20, and 0x7F) is shown as "?". Allocates nothing.
-void print_message(const char* text, std::string_view name = {},
-                   shown_name shown = shown_name::as_given);
 
 }  // namespace txtcel

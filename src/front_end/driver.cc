@@ -4,12 +4,34 @@
 #include "front_end/output_name.h"
 
 namespace txtcel {
+namespace {
+
+// The message of a conversion step that failed, or nullptr for a result
+// that is no failure.
+const char* failure_message(step_result result) {
+    switch (result) {
+        case step_result::done:
+        case step_result::length_unknown:
+            return nullptr;
+        case step_result::position_lost:
+        case step_result::read_failed:
+            return message::ERROR_READING;
+        case step_result::write_failed:
+            return message::ERROR_WRITING;
+        case step_result::close_failed:
+            return message::ERROR_CLOSING;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 int run_txtcel(int argument_count, const char* const* arguments) {
     screen_job job;
     bool done = check_usage(argument_count) == STEP_OK &&
                 take_attribute(job, argument_count, arguments) == STEP_OK &&
-                open_screen_output(job, arguments[1]) == STEP_OK && convert_text(job) == STEP_OK;
+                open_screen_output(job, arguments[1]) == STEP_OK &&
+                convert_and_report(job) == STEP_OK;
     finish_run(job);  // the failing step, if any, has said why
     return done ? SUCCESS_STATUS : FAILURE_STATUS;
 }
@@ -54,6 +76,18 @@ std::int16_t read_attribute(const char* text) {
     }
     if (negative) value = static_cast<std::uint16_t>(0u - value);
     return static_cast<std::int16_t>(value >= 0x8000 ? value - 0x10000 : value);
+}
+
+int convert_and_report(screen_job& job) {
+    // A length that cannot be found is said at once, as the conversion may
+    // then wait long on a FIFO; a lost position also ends the run.
+    step_result length = check_text_length(job);
+    if (length != step_result::done) print_message(message::LENGTH_UNKNOWN);
+    step_result result = length == step_result::position_lost ? length : convert_text(job);
+    const char* failure = failure_message(result);
+    if (failure == nullptr) return STEP_OK;
+    print_message(failure);
+    return STEP_FAILED;
 }
 
 }  // namespace txtcel

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "conversion/screen.h"
+#include "front_end/messages.h"
 
 namespace txtcel {
 
@@ -34,5 +35,12 @@ int take_attribute(screen_job& job, int argument_count, const char* const* argum
 // decimal digits up to the first other character (none read as 0). Returns
 // the low 16 bits of that number as a signed 16-bit value.
 std::int16_t read_attribute(const char* text);
+
+// Finds the input's length, then converts. Prints "Error determining file
+// length: using default 2,000 bytes." before the conversion starts when the
+// length cannot be found, and one message for a step that fails. Returns
+// STEP_OK, or STEP_FAILED after that message; see convert_text for what it
+// leaves open.
+int convert_and_report(screen_job& job);
 
 }  // namespace txtcel

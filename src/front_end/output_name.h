@@ -8,6 +8,7 @@
 
 #include "conversion/name_buffer.h"
 #include "conversion/screen.h"
+#include "front_end/messages.h"
 
 namespace txtcel {
 

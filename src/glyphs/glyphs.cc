@@ -39,16 +39,4 @@ static_assert(alternatives_are_apart());
 
 }  // namespace
 
-void append_utf8(char32_t code_point, std::string& out) {
-    if (code_point < 0x10000) {
-        const utf8_glyph glyph = detail::encode_glyph(code_point);
-        out.append(glyph.bytes, glyph.size);
-        return;
-    }
-    out += static_cast<char>(0xF0 | code_point >> 18);
-    out += static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-}
-
 }  // namespace txtcel::glyphs

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "glyphs/cp437_table.h"
 
@@ -33,10 +32,6 @@ constexpr int cp437_byte(char32_t code_point);
 // cp437_byte for a decoder's inner loop: for U+0080..U+FFFF, the byte or 0
 // when no byte draws the code point.
 constexpr unsigned char bmp_cp437_byte(char16_t code_point);
-
-// Appends the UTF-8 form of `code_point`, which must be a Unicode scalar
-// value (at most U+10FFFF, not a surrogate).
-void append_utf8(char32_t code_point, std::string& out);
 
 // --- Inline implementations ---
 

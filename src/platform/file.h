@@ -82,10 +82,21 @@ bool seek_to(file& f, std::uint64_t offset);
 // it only by commit_replacement; anything else (a device, a FIFO) is
 // written directly. A symbolic link is followed, so the rename happens
 // beside the file it names and the link stays a link.
+//
+// The replaced file stays what it was: one the user may not write is
+// refused, and its owner, group and permissions go to the new file. A file
+// with other hard links, or one whose owner or group cannot be given to the
+// new file, is rewritten in place from the finished temporary file instead,
+// so that it stays the same file.
 struct replacement {
     file output;
     std::string target;     // the file replaced, its links followed
     std::string temporary;  // empty when written directly
+    // Written to standard error when a signal ends the run while the
+    // temporary file is copied in place: the file is then kept.
+    std::string interrupted_notice;
+    bool target_written = false;  // set by commit_replacement
+    bool temporary_kept = false;  // by commit_replacement, with its name in `temporary`
 };
 
 enum class replacement_result { ok, is_input, failed };
@@ -97,14 +108,34 @@ enum class replacement_result { ok, is_input, failed };
 // console).
 replacement_result begin_replacement(const char* name, const file& keep, replacement& out);
 
-// Closes the output and, for a temporary file, gives it the target's
-// permissions (a new file gets those a new file would get) and renames it
-// over the target. Returns false when any of that fails, after removing the
-// temporary file.
+// Closes the output and, for a temporary file, gives it the target's owner,
+// group and permissions (a new file gets those a new file would get) and
+// renames it over the target, or copies it into the target in place (see
+// above). Returns false when any of that fails, after removing the temporary
+// file; but when an in-place copy fails after its first write, or the
+// temporary file cannot be removed after it, the temporary file is kept
+// (temporary_kept, and target_written when the copy was whole).
 bool commit_replacement(replacement& out);
 
 // Closes the output and removes the temporary file, if any. Quiet.
 void abandon_replacement(replacement& out);
+
+// Whether `name` is one of the names by which the process reaches its own
+// open descriptors (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N on POSIX; none on Windows); sets `descriptor` to it.
+// Such an output is that descriptor, written as it is, never replaced.
+bool names_own_descriptor(const char* name, int& descriptor);
+
+// A duplicate of the open descriptor `descriptor`, for close_file to close.
+// Returns false when it is not open, or is a standard stream that was
+// closed when the process started.
+bool duplicate_descriptor(int descriptor, file& opened);
+
+// Whether the standard stream `descriptor` (0, 1 or 2) was open when the
+// process started: one that was closed holds /dev/null (see prepare_process)
+// only to keep its number taken. Returns false, with error_text() saying so,
+// when it was closed.
+bool standard_stream_open(int descriptor);
 
 // Creates an unnamed temporary file for reading and writing, removed when it
 // is closed or the process ends. Returns false when it cannot.

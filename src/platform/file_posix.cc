@@ -3,6 +3,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,16 @@ namespace txtcel::platform {
 namespace {
 
 int host_open(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
+int host_lstat(const char* name, struct stat* status) { return ::lstat(name, status); }
+int host_stat(const char* name, struct stat* status) { return ::stat(name, status); }
+int host_access(const char* name, int mode) {
+    // The effective user decides, as it is the one that would write.
+    return ::faccessat(AT_FDCWD, name, mode, AT_EACCESS);
+}
 
-const posix_calls HOST_CALLS = {host_open, ::read,      ::pread, ::write, ::lseek,
-                                ::fstat,   ::ftruncate, ::flock, ::close};
+const posix_calls HOST_CALLS = {host_open,   ::read,     ::pread, ::write,    ::lseek,    ::fstat,
+                                ::ftruncate, ::flock,    ::close, host_lstat, ::readlink, host_stat,
+                                host_access, ::mkostemp, ::chown, ::chmod,    ::rename,   ::unlink};
 
 posix_calls active = HOST_CALLS;
 
@@ -206,12 +214,22 @@ file standard_file(int descriptor) {
 }
 
 // The temporary file of the replacement under way, for the signal handler.
-// A fixed buffer, as the handler may use nothing that allocates.
+// Fixed buffers, as the handler may use nothing that allocates.
 char pending_temporary[4096];
 volatile sig_atomic_t temporary_pending = 0;
+// While a finished temporary file is copied into its target, a signal keeps
+// the file and prints this notice, as the target may be cut short.
+char copy_notice[3 * 4096];
+std::size_t copy_notice_size = 0;
+volatile sig_atomic_t copy_pending = 0;
 
 void remove_temporary_and_end(int signal_number) {
-    if (temporary_pending != 0) unlink(pending_temporary);
+    if (copy_pending != 0) {
+        ssize_t ignored = write(STDERR_FILENO, copy_notice, copy_notice_size);
+        (void)ignored;
+    } else if (temporary_pending != 0) {
+        unlink(pending_temporary);
+    }
     // Ended by the signal itself, so the caller sees the usual status.
     signal(signal_number, SIG_DFL);
     raise(signal_number);
@@ -225,17 +243,20 @@ void set_pending_temporary(const std::string& name) {
 }
 
 // Follows the symbolic links of `name` itself (not of its directories, which
-// the rename does not touch). Returns false after too many links.
+// the rename does not touch). A missing name is left as it is, to be
+// created. Returns false after too many links, or when a link cannot be
+// looked at.
 bool follow_links(std::string& name) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat status;
-        if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+        if (active.lstat(name.c_str(), &status) != 0) return errno == ENOENT || failure();
+        if (!S_ISLNK(status.st_mode)) return true;
         std::string link(static_cast<std::size_t>(status.st_size) + 1, '\0');
-        ssize_t got = readlink(name.c_str(), link.data(), link.size());
+        ssize_t got = active.readlink(name.c_str(), link.data(), link.size());
         if (got < 0) return failure();
         link.resize(static_cast<std::size_t>(got));
         std::size_t slash = name.rfind('/');
-        if (link.front() == '/' || slash == std::string::npos) {
+        if ((!link.empty() && link.front() == '/') || slash == std::string::npos) {
             name = link;
         } else {
             name.resize(slash + 1);
@@ -251,6 +272,100 @@ std::string directory_of(const std::string& name) {
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : name.substr(0, slash);
 }
+
+// The longest name a directory entry holds on the usual file systems.
+constexpr std::size_t NAME_LIMIT = 255;
+
+// The pattern of the temporary file beside `target`: ".NAME.XXXXXX", with
+// NAME cut short (at the start of a UTF-8 character) where the whole would
+// not fit in a directory entry.
+std::string temporary_pattern(const std::string& target) {
+    std::string base = target.substr(target.rfind('/') + 1);
+    const std::size_t room = NAME_LIMIT - std::strlen("..XXXXXX");
+    if (base.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+        base.resize(cut);
+    }
+    return directory_of(target) + "/." + base + ".XXXXXX";
+}
+
+mode_t new_file_mode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Copies the finished temporary file into the target's own bytes, for a
+// target that must stay the same file. Until the first write the target is
+// untouched, and a failure removes the temporary file as any other does;
+// after it the temporary file is kept (out.temporary_kept), as it may hold
+// the only whole copy. Returns false when anything fails.
+bool rewrite_in_place(replacement& out) {
+    file from;
+    file to;
+    struct stat status;
+    bool opened = open_file(out.temporary.c_str(), O_RDONLY, from, status) &&
+                  open_file(out.target.c_str(), O_WRONLY, to, status) &&
+                  (lock_exclusively(fd(to)) || failure());
+    if (!opened) {
+        close_file(from);
+        close_file(to);
+        abandon_replacement(out);
+        return false;
+    }
+    std::size_t notice = std::min(out.interrupted_notice.size(), sizeof copy_notice);
+    std::memcpy(copy_notice, out.interrupted_notice.data(), notice);
+    copy_notice_size = notice;
+    copy_pending = 1;
+    temporary_pending = 0;
+    unsigned char buffer[64 * 1024];
+    bool copied = true;
+    bool touched = false;  // the target has been written to
+    off_t length = 0;
+    for (;;) {
+        std::int64_t got = read_load(from, buffer, sizeof buffer);
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        touched = true;
+        if (!write_all(to, buffer, static_cast<std::size_t>(got))) {
+            copied = false;
+            break;
+        }
+        length += static_cast<off_t>(got);
+    }
+    touched = touched || (copied && length == 0);
+    copied = copied && (active.ftruncate(fd(to), length) == 0 || failure());
+    bool closed = close_file(to);
+    copied = copied && closed;
+    int error = last_error;
+    close_file(from);
+    last_error = error;
+    if (!copied) {
+        copy_pending = 0;
+        if (!touched) {
+            abandon_replacement(out);
+            return false;
+        }
+        out.temporary_kept = true;
+        return false;
+    }
+    out.target_written = true;
+    bool removed = active.unlink(out.temporary.c_str()) == 0 || failure();
+    copy_pending = 0;
+    if (!removed) {
+        out.temporary_kept = true;
+        return false;
+    }
+    out.temporary.clear();
+    return true;
+}
+
+// Whether the standard stream was closed when the process started; see
+// prepare_process.
+bool closed_at_start[3] = {false, false, false};
 
 }  // namespace
 
@@ -292,7 +407,8 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
     out.target = name;
     if (!follow_links(out.target)) return replacement_result::failed;
     struct stat status;
-    bool exists = stat(out.target.c_str(), &status) == 0;
+    bool exists = active.stat(out.target.c_str(), &status) == 0;
+    if (!exists && errno != ENOENT) return failure(), replacement_result::failed;
     bool is_keep = exists && is_open(keep) &&
                    static_cast<std::uint64_t>(status.st_dev) == keep.device &&
                    static_cast<std::uint64_t>(status.st_ino) == keep.serial;
@@ -309,9 +425,13 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
         }
         return replacement_result::ok;
     }
-    std::string base = out.target.substr(out.target.rfind('/') + 1);
-    std::string pattern = directory_of(out.target) + "/." + base + ".XXXXXX";
-    int descriptor = off_standard_descriptors(mkostemp(pattern.data(), O_CLOEXEC));
+    // A file the user may not write is not replaced, even where its
+    // directory would let the rename through.
+    if (exists && active.access(out.target.c_str(), W_OK) != 0) {
+        return failure(), replacement_result::failed;
+    }
+    std::string pattern = temporary_pattern(out.target);
+    int descriptor = off_standard_descriptors(active.mkostemp(pattern.data(), O_CLOEXEC));
     if (descriptor < 0) return failure(), replacement_result::failed;
     out.temporary = pattern;
     set_pending_temporary(out.temporary);
@@ -325,26 +445,32 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
 
 bool commit_replacement(replacement& out) {
     if (out.temporary.empty()) return close_file(out.output);
-    // The target's permissions, or those a new file gets under the umask.
     struct stat status;
-    mode_t mode;
-    if (stat(out.target.c_str(), &status) == 0) {
-        mode = status.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
+    bool exists = active.stat(out.target.c_str(), &status) == 0;
+    bool known = exists || errno == ENOENT || failure();
     // The output may have been closed by its writer already.
-    bool done = close_file(out.output);
-    done = done && (chmod(out.temporary.c_str(), mode) == 0 || failure());
-    done = done && (rename(out.temporary.c_str(), out.target.c_str()) == 0 || failure());
+    bool done = close_file(out.output) && known;
+    // A file with other names is rewritten in place, so that every name
+    // sees the new bytes; so is one whose owner or group a new file cannot
+    // be given.
+    bool in_place = exists && status.st_nlink > 1;
+    if (done && exists && !in_place &&
+        active.chown(out.temporary.c_str(), status.st_uid, status.st_gid) != 0) {
+        in_place = errno == EPERM || errno == EINVAL;
+        done = in_place || failure();
+    }
+    if (done && in_place) return rewrite_in_place(out);
+    // The target's permissions, or those a new file gets under the umask.
+    mode_t mode = exists ? status.st_mode & 07777 : new_file_mode();
+    done = done && (active.chmod(out.temporary.c_str(), mode) == 0 || failure());
+    done = done && (active.rename(out.temporary.c_str(), out.target.c_str()) == 0 || failure());
     if (!done) {
         abandon_replacement(out);
         return false;
     }
     temporary_pending = 0;
     out.temporary.clear();
+    out.target_written = true;
     return true;
 }
 
@@ -353,10 +479,52 @@ void abandon_replacement(replacement& out) {
     close_file(out.output);
     if (!out.temporary.empty()) {
         temporary_pending = 0;
-        unlink(out.temporary.c_str());
+        active.unlink(out.temporary.c_str());
         out.temporary.clear();
     }
     last_error = error;
+}
+
+bool names_own_descriptor(const char* name, int& descriptor) {
+    static const struct {
+        const char* name;
+        int descriptor;
+    } STANDARD_NAMES[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto& standard : STANDARD_NAMES) {
+        if (std::strcmp(name, standard.name) == 0) {
+            descriptor = standard.descriptor;
+            return true;
+        }
+    }
+    for (const char* directory : {"/dev/fd/", "/proc/self/fd/"}) {
+        std::size_t length = std::strlen(directory);
+        if (std::strncmp(name, directory, length) != 0) continue;
+        const char* digits = name + length;
+        long number = 0;
+        const char* at = digits;
+        for (; *at >= '0' && *at <= '9' && number <= 0x7FFFFFFF; ++at) {
+            number = number * 10 + (*at - '0');
+        }
+        if (at == digits || *at != '\0' || number > 0x7FFFFFFF) return false;
+        descriptor = static_cast<int>(number);
+        return true;
+    }
+    return false;
+}
+
+bool duplicate_descriptor(int descriptor, file& opened) {
+    opened = file{};
+    if (!standard_stream_open(descriptor)) return false;
+    int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (copy < 0) return failure();
+    struct stat status;
+    return adopt(copy, opened, status);
+}
+
+bool standard_stream_open(int descriptor) {
+    if (descriptor < 0 || descriptor > STDERR_FILENO || !closed_at_start[descriptor]) return true;
+    errno = EBADF;
+    return failure();
 }
 
 bool create_spool(file& spool) {
@@ -364,9 +532,9 @@ bool create_spool(file& spool) {
     std::string pattern =
         std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
         "/scrtool-spool.XXXXXX";
-    int descriptor = off_standard_descriptors(mkostemp(pattern.data(), O_CLOEXEC));
+    int descriptor = off_standard_descriptors(active.mkostemp(pattern.data(), O_CLOEXEC));
     if (descriptor < 0) return failure();
-    unlink(pattern.c_str());  // the file lives as long as its descriptor
+    active.unlink(pattern.c_str());  // the file lives as long as its descriptor
     struct stat status;
     return adopt(descriptor, spool, status);
 }
@@ -386,7 +554,10 @@ void prepare_scrtool_process() {
 void prepare_process() {
     for (int descriptor = 0; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) < 0 && errno == EBADF) {
-            // open returns the lowest free descriptor, which is this one.
+            // open returns the lowest free descriptor, which is this one. It
+            // is remembered as closed, so that it is not taken for a stream
+            // that goes somewhere.
+            closed_at_start[descriptor] = true;
             ::open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         }
     }

@@ -437,8 +437,11 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
     if (names_file(out.target, keep)) return replacement_result::is_input;
     std::wstring wide_target = wide_name(out.target);
     DWORD attributes = GetFileAttributesW(wide_target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        failure(ERROR_ACCESS_DENIED);  // as the open of a directory fails
+    // A directory is refused as its open fails; a read-only file, before
+    // anything is written, as Windows refuses to replace one.
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+        failure(ERROR_ACCESS_DENIED);
         return replacement_result::failed;
     }
     std::size_t directory = directory_length(out.target);
@@ -455,13 +458,19 @@ bool commit_replacement(replacement& out) {
     std::wstring temporary = wide_name(out.temporary);
     std::wstring target = wide_name(out.target);
     // The target's attributes go to the new file; a new file keeps those a
-    // new file gets, and takes its permissions from its folder. A read-only
-    // target is not replaced, as Windows replaces none.
+    // new file gets, and takes its permissions from its folder. A target
+    // made read-only while the output was written is not replaced either:
+    // the check is the program's own, since not every system that runs
+    // Windows programs refuses the rename (wine makes it).
     DWORD attributes = GetFileAttributesW(target.c_str());
     const DWORD KEPT = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_ARCHIVE;
     // The output may have been closed by its writer already.
     bool done = close_file(out.output);
+    if (done && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        done = failure(ERROR_ACCESS_DENIED);
+    }
     if (done && attributes != INVALID_FILE_ATTRIBUTES && (attributes & KEPT) != 0) {
         done = SetFileAttributesW(temporary.c_str(), attributes & KEPT) != FALSE || failure();
     }
@@ -513,6 +522,21 @@ std::string error_text() {
         words.pop_back();
     }
     return words;
+}
+
+// Windows has no names for a process's own handles.
+bool names_own_descriptor(const char*, int&) { return false; }
+
+bool duplicate_descriptor(int, file& opened) {
+    opened = file{};
+    return failure(ERROR_INVALID_HANDLE);
+}
+
+bool standard_stream_open(int descriptor) {
+    if (descriptor < 0 || descriptor > 2) return true;
+    // prepare_process emptied the slot of a handle closed at the start.
+    HANDLE handle = GetStdHandle(STANDARD_SLOTS[descriptor]);
+    return (handle != nullptr && handle != INVALID_HANDLE_VALUE) || failure(ERROR_INVALID_HANDLE);
 }
 
 void write_standard_output(std::string_view text) { write_standard(STD_OUTPUT_HANDLE, text); }

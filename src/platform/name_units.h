@@ -1,8 +1,9 @@
-// How the output naming rule counts the characters of a name: as the
-// system's own names count them.
+// How the output naming rule counts the characters of a name, and how
+// messages show a name: as the system's own names are made.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace txtcel::platform {
 
@@ -12,5 +13,16 @@ namespace txtcel::platform {
 // UTF-16 unit, counted at its first byte, and a four-byte sequence is a
 // surrogate pair, two units; the bytes after the first count nothing.
 std::size_t name_units(unsigned char byte);
+
+// U+FFFD in UTF-8, which messages show in place of a unit of a name that
+// is not a character.
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+// The bytes at `at` in `text` that hold half of a UTF-16 surrogate pair
+// without its other half, which Windows allows in a name and the program
+// holds as the three bytes its code would take: not UTF-8, so a message
+// shows REPLACEMENT_CHARACTER for them. Returns 3 there, and 0 anywhere
+// else, always 0 on POSIX, where a name's bytes are shown as they are.
+std::size_t unpaired_half_at(std::string_view text, std::size_t at);
 
 }  // namespace txtcel::platform

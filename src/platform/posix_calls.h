@@ -17,6 +17,16 @@ struct posix_calls {
     int (*ftruncate)(int descriptor, off_t length);
     int (*flock)(int descriptor, int operation);
     int (*close)(int descriptor);
+    // The calls that replace an output by name.
+    int (*lstat)(const char* name, struct stat* status);
+    ssize_t (*readlink)(const char* name, char* buffer, size_t size);
+    int (*stat)(const char* name, struct stat* status);
+    int (*access)(const char* name, int mode);  // with the effective user and group
+    int (*mkostemp)(char* pattern, int flags);
+    int (*chown)(const char* name, uid_t owner, gid_t group);
+    int (*chmod)(const char* name, mode_t mode);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* name);
 };
 
 // The host's own calls.

@@ -67,11 +67,6 @@ int ansilove_clean(struct ansilove_ctx* ctx) {
     return call != nullptr ? call(ctx) : -1;
 }
 
-int ansilove_savefile(struct ansilove_ctx* ctx, const char* name) {
-    auto* call = find<int(struct ansilove_ctx*, const char*)>("ansilove_savefile");
-    return call != nullptr ? call(ctx, name) : -1;
-}
-
 int ansilove_binary(struct ansilove_ctx* ctx, struct ansilove_options* options) {
     return forward("ansilove_binary", ctx, options);
 }

@@ -1,4 +1,4 @@
-// The subcommands, one file each; main.cc holds their table.
+// The subcommands, one file each; scrtool.cc holds their table.
 #pragma once
 
 #include <cstdint>

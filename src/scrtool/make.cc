@@ -3,9 +3,10 @@
 #include <string>
 
 #include "conversion/constants.h"
+#include "conversion/convert.h"
 #include "conversion/dos_text.h"
 #include "conversion/screen_output.h"
-#include "glyphs/utf8_text.h"
+#include "conversion/utf8_text.h"
 #include "scrtool/attribute.h"
 #include "scrtool/commands.h"
 #include "scrtool/scrtool.h"
@@ -33,15 +34,13 @@ bool convert_cp437(input_file& input, screen_stream& output, const output_file& 
         return false;
     }
     input.file = {};  // the stream closes it
-    bool written = true;
-    for (text_chunk chunk; written && next_text_chunk(text, chunk);) {
-        written = put_text(output, chunk.text, chunk.size, line);
-    }
-    bool read = !text.failed;
-    if (!read) complain_about(input.name, "read failed: " + platform::error_text());
+    step_result converted = convert_text_stream(text, output, line);
+    if (converted == step_result::read_failed)
+        complain_about(input.name, "read failed: " + platform::error_text());
+    if (converted == step_result::write_failed)
+        complain_about(out.name, "write failed: " + platform::error_text());
     close_text_stream(text);
-    if (!written) complain_about(out.name, "write failed: " + platform::error_text());
-    return read && written;
+    return converted == step_result::done;
 }
 
 // Converts UTF-8 text. Returns false when a read or a write fails or the
@@ -64,7 +63,7 @@ bool convert_utf8(input_file& input, screen_stream& output, const output_file& o
     if (!written) complain_about(out.name, "write failed: " + platform::error_text());
     for (std::size_t i = 0; i < kept_utf8_problems(text); ++i) {
         const utf8_problem& problem = text.problems[i];
-        complain(input.name + ":" + std::to_string(problem.line) + ":" +
+        complain(printable_name(input.name) + ":" + std::to_string(problem.line) + ":" +
                  std::to_string(problem.column) + ": " + utf8_problem_text(problem));
     }
     if (text.problem_count > kept_utf8_problems(text)) {

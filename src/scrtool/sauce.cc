@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion/utf8_text.h"
 #include "formats/xbin.h"
 #include "glyphs/glyphs.h"
-#include "glyphs/utf8_text.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"
@@ -82,8 +82,10 @@ std::string json_string(const std::string& text) {
     return out + "\"";
 }
 
-// The record's fields, one "name: value" a line, or as one JSON object.
+// The record's fields, one "name: value" a line, or as one JSON object on
+// a line of its own; lines end as the system's messages do.
 std::string describe(const sauce_reading& reading, bool json) {
+    const std::string end(platform::message_line_end());
     const sauce_record& r = reading.record;
     struct field {
         const char* name;
@@ -118,9 +120,9 @@ std::string describe(const sauce_reading& reading, bool json) {
     };
     std::string out;
     if (!json) {
-        for (const field& f : fields) out += std::string(f.name) + ": " + f.value + "\n";
-        out += "comments: " + std::to_string(r.comments.size()) + "\n";
-        for (const std::string& line : r.comments) out += "comment: " + to_utf8(line) + "\n";
+        for (const field& f : fields) out += std::string(f.name) + ": " + f.value + end;
+        out += "comments: " + std::to_string(r.comments.size()) + end;
+        for (const std::string& line : r.comments) out += "comment: " + to_utf8(line) + end;
         return out;
     }
     out = "{";
@@ -131,7 +133,7 @@ std::string describe(const sauce_reading& reading, bool json) {
     for (std::size_t i = 0; i < r.comments.size(); ++i) {
         out += (i == 0 ? "" : ", ") + json_string(to_utf8(r.comments[i]));
     }
-    return out + "]}\n";
+    return out + "]}" + end;
 }
 
 // Opens the input and reads its record; a pipe is spooled first.
@@ -167,6 +169,9 @@ int rewrite(const sauce_options& options, input_file& input, std::uint64_t data_
     if (status == STATUS_OK) out.put(tail.data(), tail.size());
     out.flush();
     if (out.failed()) status = STATUS_FAILED;
+    // In place the input is the target, and Windows renames nothing over a
+    // file that is open: the input is closed before the output is finished.
+    platform::close_file(input.file);
     return finish_output(output, status);
 }
 

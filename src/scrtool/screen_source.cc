@@ -95,10 +95,10 @@ int start_xbin(screen_source& source, std::uint64_t width) {
         return fail(source, "the XBin file ends before its cells");
     }
     if (header.has_palette()) {
-        std::array<rgb, 16> palette;
+        std::array<formats::rgb, 16> palette;
         const unsigned char* p = source.buffer.get() + header.palette_offset;
         // Six bits a channel, spread over eight.
-        for (rgb& colour : palette) {
+        for (formats::rgb& colour : palette) {
             colour = {(p[0] & 63) * 255 / 63, (p[1] & 63) * 255 / 63, (p[2] & 63) * 255 / 63};
             p += 3;
         }

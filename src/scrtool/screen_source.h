@@ -11,6 +11,7 @@
 #include <string>
 
 #include "conversion/byte_buffer.h"
+#include "formats/colours.h"
 #include "formats/sauce.h"
 #include "formats/xbin.h"
 #include "scrtool/streams.h"
@@ -20,15 +21,11 @@ namespace txtcel::scrtool {
 constexpr std::uint64_t DEFAULT_WIDTH = 80;
 constexpr std::uint64_t MAX_WIDTH = 65535;
 
-struct rgb {
-    int red, green, blue;
-};
-
 struct screen_source {
     input_file* input = nullptr;
     std::uint64_t width = DEFAULT_WIDTH;
-    bool ice = false;                            // the file asks for bright backgrounds
-    std::optional<std::array<rgb, 16>> palette;  // an XBin file's own colours
+    bool ice = false;                                     // the file asks for bright backgrounds
+    std::optional<std::array<formats::rgb, 16>> palette;  // an XBin file's own colours
     // The record found on a regular file before reading; a pipe's is found
     // only at its end, and then only keeps it out of the cells.
     formats::sauce_reading record;

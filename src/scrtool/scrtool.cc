@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,20 @@ void add_width(CLI::App& command, std::uint64_t& width) {
                     "Cells a row (1 to 65535); default from the file's record, else 80")
         ->check(CLI::Range(std::uint64_t{1}, MAX_WIDTH).description(""))
         ->type_name("WIDTH");
+}
+
+// Help and the version, as CLI11 writes them, on standard output, with
+// lines that end as the system's own do.
+void print_lines(const std::string& text) {
+    std::string lines;
+    for (char c : text) {
+        if (c == '\n') {
+            lines += platform::message_line_end();
+        } else {
+            lines += c;
+        }
+    }
+    platform::write_standard_output(lines);
 }
 
 }  // namespace
@@ -158,7 +173,9 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     } catch (const CLI::ParseError& error) {
         // Help and the version are asked for: they go to standard output.
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            app.exit(error);
+            std::ostringstream text;
+            app.exit(error, text, text);
+            print_lines(text.str());
             return STATUS_OK;
         }
         complain(std::string(error.what()) + " (see scrtool --help)");

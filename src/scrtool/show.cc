@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/colours.h"
 #include "glyphs/glyphs.h"
 #include "platform/file.h"
 #include "scrtool/commands.h"
@@ -15,28 +16,9 @@
 namespace txtcel::scrtool {
 namespace {
 
-// The terminal's colour number for each DOS colour of the low eight: DOS
-// counts blue, green, cyan, red, the terminal red, green, yellow, blue.
-constexpr int TERMINAL_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// The VGA colours in DOS order: 0 or 170 a channel, brown's green halved,
-// and each bright colour 85 more in every channel.
-constexpr std::array<rgb, 16> VGA_COLOURS = {{{0, 0, 0},
-                                              {0, 0, 170},
-                                              {0, 170, 0},
-                                              {0, 170, 170},
-                                              {170, 0, 0},
-                                              {170, 0, 170},
-                                              {170, 85, 0},
-                                              {170, 170, 170},
-                                              {85, 85, 85},
-                                              {85, 85, 255},
-                                              {85, 255, 85},
-                                              {85, 255, 255},
-                                              {255, 85, 85},
-                                              {255, 85, 255},
-                                              {255, 255, 85},
-                                              {255, 255, 255}}};
+using formats::rgb;
+using formats::TERMINAL_COLOUR;
+using formats::VGA_COLOURS;
 
 const char RESET[] = "\x1b[0m";
 

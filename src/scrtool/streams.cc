@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/name_units.h"
 #include "scrtool/scrtool.h"
 
 namespace txtcel::scrtool {
@@ -13,17 +14,53 @@ const char* shown(const std::string& name) {
     return is_standard(name) ? STANDARD_STREAM : name.c_str();
 }
 
+// Opens an output that names one of the process's own descriptors, such as
+// /dev/stdout: it is that descriptor, written as it is. Returns STATUS_OK,
+// or STATUS_FAILED after saying why.
+int open_own_descriptor(int descriptor, const input_file& input, output_file& output) {
+    if (!platform::duplicate_descriptor(descriptor, output.replacement.output)) {
+        complain_about(output.name, "cannot write: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    const platform::file& opened = output.replacement.output;
+    if (platform::is_open(input.file) && opened.device == input.file.device &&
+        opened.serial == input.file.serial && platform::is_regular_file(opened)) {
+        platform::close_file(output.replacement.output);
+        complain_about(output.name, "is the input file; give another output with -o");
+        return STATUS_FAILED;
+    }
+    return STATUS_OK;
+}
+
 }  // namespace
+
+std::string printable_name(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return shown;
+}
 
 void complain(std::string_view text) {
     std::string line = "scrtool: ";
-    line += text;
-    line += '\n';
+    // Half of a UTF-16 pair in a Windows name is not UTF-8: it is shown as
+    // U+FFFD. Lines end as the system's own do.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t half = platform::unpaired_half_at(text, i);
+        if (half == 0) {
+            line += text[i];
+            continue;
+        }
+        line += platform::REPLACEMENT_CHARACTER;
+        i += half - 1;
+    }
+    line += platform::message_line_end();
     platform::write_standard_error(line);
 }
 
 void complain_about(std::string_view name, std::string_view text) {
-    std::string line(name);
+    std::string line = printable_name(name);
     line += ": ";
     line += text;
     complain(line);
@@ -33,6 +70,10 @@ int open_input(const std::string& name, input_file& input) {
     input = input_file{};
     input.name = shown(name);
     if (is_standard(name)) {
+        if (!platform::standard_stream_open(0)) {
+            complain_about(input.name, "cannot open: " + platform::error_text());
+            return STATUS_FAILED;
+        }
         input.file = platform::standard_input();
     } else if (!platform::open_for_reading(name.c_str(), input.file)) {
         complain_about(input.name, "cannot open: " + platform::error_text());
@@ -111,8 +152,20 @@ int copy_input(input_file& input, std::uint64_t offset, std::uint64_t size, byte
 }
 
 int check_output_kind(const std::string& name, output_kind kind) {
-    if (kind == output_kind::bytes && is_standard(name) &&
-        platform::is_terminal(platform::standard_output())) {
+    if (kind != output_kind::bytes) return STATUS_OK;
+    // A name of one of the process's descriptors (/dev/stdout) is that
+    // descriptor, and a terminal there is refused as on standard output.
+    bool terminal = false;
+    int descriptor = 0;
+    if (is_standard(name)) {
+        terminal = platform::is_terminal(platform::standard_output());
+    } else if (platform::names_own_descriptor(name.c_str(), descriptor)) {
+        platform::file opened;
+        terminal =
+            platform::duplicate_descriptor(descriptor, opened) && platform::is_terminal(opened);
+        platform::close_file(opened);
+    }
+    if (terminal) {
         complain(
             "will not write binary data to a terminal: give -o FILE, or view a screen image with "
             "scrtool show");
@@ -125,9 +178,19 @@ int open_output(const std::string& name, const input_file& input, output_file& o
     output = output_file{};
     output.name = shown(name);
     if (is_standard(name)) {
+        // A standard output closed before the run holds /dev/null, and
+        // what is written there would be lost without a word.
+        if (!platform::standard_stream_open(1)) {
+            complain_about(output.name, "cannot write: " + platform::error_text());
+            return STATUS_FAILED;
+        }
         output.standard = true;
         output.replacement.output = platform::standard_output();
         return STATUS_OK;
+    }
+    int descriptor = 0;
+    if (platform::names_own_descriptor(name.c_str(), descriptor)) {
+        return open_own_descriptor(descriptor, input, output);
     }
     switch (platform::begin_replacement(name.c_str(), input.file, output.replacement)) {
         case platform::replacement_result::ok:
@@ -152,11 +215,26 @@ int finish_output(output_file& output, int status) {
         platform::abandon_replacement(output.replacement);
         return status != STATUS_OK ? status : STATUS_FAILED;
     }
-    if (!platform::commit_replacement(output.replacement)) {
-        complain_about(output.name, "cannot write: " + platform::error_text());
-        return STATUS_FAILED;
+    platform::replacement& replacement = output.replacement;
+    const std::string kept_as = "the new file is kept as " + printable_name(replacement.temporary);
+    if (!replacement.temporary.empty()) {
+        replacement.interrupted_notice = "scrtool: " + printable_name(output.name) +
+                                         ": interrupted while it was rewritten in place; " +
+                                         kept_as + std::string(platform::message_line_end());
     }
-    return STATUS_OK;
+    if (platform::commit_replacement(replacement)) return STATUS_OK;
+    if (!replacement.temporary_kept) {
+        complain_about(output.name, "cannot write: " + platform::error_text());
+    } else if (replacement.target_written) {
+        complain_about(output.name, "written, but its temporary file " +
+                                        printable_name(replacement.temporary) +
+                                        " cannot be removed: " + platform::error_text());
+    } else {
+        // The copy in place stopped part way: the target may be cut short.
+        complain_about(output.name, "cannot write: " + platform::error_text() +
+                                        "; it may be cut short, and " + kept_as);
+    }
+    return STATUS_FAILED;
 }
 
 bool byte_writer::start(output_file& output) {

@@ -41,8 +41,12 @@ enum class output_kind { text, bytes };
 // Prints "scrtool: " and `text` as one line on standard error.
 void complain(std::string_view text);
 
-// Prints "scrtool: NAME: " and `text`.
+// Prints "scrtool: NAME: " and `text`, NAME as printable_name shows it.
 void complain_about(std::string_view name, std::string_view text);
+
+// A file name for a message, each control byte (below 0x20, and 0x7F) shown
+// as '?', so that a name cannot move the cursor or forge a line.
+std::string printable_name(std::string_view name);
 
 // Opens `name` ("-" or empty for standard input). Returns STATUS_OK, or
 // STATUS_FAILED after saying why.
@@ -60,14 +64,18 @@ class byte_writer;
 int copy_input(input_file& input, std::uint64_t offset, std::uint64_t size, byte_writer& out);
 
 // Whether the output named `name` ("-" or empty for standard output) may take
-// `kind`: bytes never go to a terminal. Says why not, pointing to -o and to
+// `kind`: bytes never go to a terminal, on standard output or on a name of
+// it such as /dev/stdout. Says why not, pointing to -o and to
 // scrtool show, and returns STATUS_USAGE; else STATUS_OK. Called before
 // anything is read.
 int check_output_kind(const std::string& name, output_kind kind);
 
 // Opens the output named `name`: a regular or new file through a temporary
-// file, anything else directly. An output that is the input itself is
-// refused. Returns STATUS_OK, or STATUS_FAILED after saying why.
+// file, anything else directly; a name of one of the process's own
+// descriptors (/dev/stdout, /dev/fd/N) is that descriptor, written as it is.
+// An output that is the input itself is refused, and so is a standard
+// output (or descriptor) that was closed when the run started. Returns
+// STATUS_OK, or STATUS_FAILED after saying why.
 int open_output(const std::string& name, const input_file& input, output_file& output);
 
 // Ends the output: with `succeeded` a temporary file is renamed over its

@@ -63,7 +63,7 @@ int run_text(const text_options& options) {
             unsigned char character = cells[2 * i];
             if (bytes) {
                 if (breaks_dos_text(character)) {
-                    complain(input.name + ":" + std::to_string(row_number) + ":" +
+                    complain(printable_name(input.name) + ":" + std::to_string(row_number) + ":" +
                              std::to_string(column + 1) + ": the cell 0x" +
                              "0123456789ABCDEF"[character >> 4] +
                              "0123456789ABCDEF"[character & 15] +

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -459,7 +460,23 @@ TEST_F(txtcel_run, waits_while_another_run_holds_the_output) {
         r = run({"a.txt"});
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The run is seen waiting when /proc/locks lists a lock blocked ("->")
+    // on the file; a slow machine (or valgrind) only makes that take longer.
+    struct stat held_status;
+    ASSERT_EQ(fstat(held, &held_status), 0);
+    const std::string inode = ":" + std::to_string(held_status.st_ino) + " ";
+    bool seen_waiting = false;
+    for (int tries = 0; tries < 12000 && !seen_waiting && !done; ++tries) {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);) {
+            if (line.find("-> FLOCK") != std::string::npos &&
+                line.find(inode) != std::string::npos) {
+                seen_waiting = true;
+            }
+        }
+        if (!seen_waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(seen_waiting) << "the run was never seen waiting for the lock";
     EXPECT_FALSE(done) << "the run did not wait for the lock";
     EXPECT_EQ(read_file(dir / "A.SCR"), "held");
     close(held);

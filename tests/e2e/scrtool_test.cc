@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@
 #include "run_binary.h"
 #include "screen_bytes.h"
 #include "screen_model.h"
+#include "skip.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -372,6 +374,230 @@ TEST_F(scrtool_run, answers_help_version_and_bad_usage) {
         EXPECT_EQ(r.err.rfind("scrtool: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+}
+
+// A shell command in the test's directory, $SCRTOOL standing for the
+// program (under TXTCEL_WRAPPER's checker when it is set and `checked`: a
+// checker may not start without standard error). Returns the exit status;
+// what the command prints goes to files it names.
+int run_shell(const fs::path& directory, const std::string& command, bool checked = true) {
+    std::string program;
+    if (checked) {
+        for (const std::string& word : testing::detail::wrapper_words()) program += word + " ";
+    }
+    program += SCRTOOL_BINARY;
+    setenv("SCRTOOL", program.c_str(), 1);
+    int status = std::system(("cd '" + directory.string() + "' && " + command).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A name of the process's own descriptor is that descriptor: what the shell
+// put there before and after stays, an appended log is kept, and a pipe is
+// written, with no temporary file and nothing renamed.
+TEST_F(scrtool_run, writes_through_a_name_of_its_own_descriptor) {
+    write_file(dir / "m.txt", "Hi\n");
+    ASSERT_EQ(run({"make", "-o", "m.scr", "m.txt"}).status, 0);
+    const std::string screen = row("Hi", 7);
+    struct descriptor_case {
+        const char* command;  // NAME stands for the output's name
+        std::string expected;
+    } const cases[] = {
+        {"{ echo header; $SCRTOOL text -o NAME m.scr; echo footer; } > out.txt",
+         "header\nHi\nfooter\n"},
+        {"echo log > out.txt; $SCRTOOL text -o NAME m.scr >> out.txt", "log\nHi\n"},
+        {"$SCRTOOL text -o NAME m.scr | cat > out.txt", "Hi\n"},
+        {"echo log > out.txt; $SCRTOOL make -o NAME m.txt >> out.txt", "log\n" + screen},
+        {"$SCRTOOL make -o NAME m.txt | cat > out.txt", screen},
+        {"{ echo header; $SCRTOOL sauce strip -o NAME m.scr 2>&1; } > out.txt",
+         "header\nscrtool: m.scr: has no SAUCE record\n"},
+    };
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        for (const descriptor_case& c : cases) {
+            std::string command = c.command;
+            command.replace(command.find("NAME"), 4, name);
+            SCOPED_TRACE(command);
+            bool fails = command.find("strip") != std::string::npos;
+            EXPECT_EQ(run_shell(dir.path(), command), fails ? 1 : 0);
+            EXPECT_EQ(read_file(dir / "out.txt"), c.expected);
+            EXPECT_EQ(files(), (names{"m.scr", "m.txt", "out.txt"}));
+        }
+    }
+    // Standard error, and a descriptor of its own number.
+    EXPECT_EQ(run_shell(dir.path(),
+                        "echo log > out.txt; $SCRTOOL text -o /dev/stderr m.scr "
+                        "2>> out.txt"),
+              0);
+    EXPECT_EQ(read_file(dir / "out.txt"), "log\nHi\n");
+    EXPECT_EQ(run_shell(dir.path(),
+                        "echo log > out.txt; $SCRTOOL text -o /dev/fd/7 m.scr "
+                        "7>> out.txt"),
+              0);
+    EXPECT_EQ(read_file(dir / "out.txt"), "log\nHi\n");
+    // The input itself, reached through its descriptor, is refused.
+    EXPECT_EQ(run_shell(dir.path(),
+                        "$SCRTOOL text -e cp437 -o /dev/fd/7 m.scr 7>> m.scr "
+                        "2> err.txt"),
+              1);
+    EXPECT_EQ(read_file(dir / "err.txt"),
+              "scrtool: /dev/fd/7: is the input file; give another output with -o\n");
+    EXPECT_EQ(read_file(dir / "m.scr"), screen);
+}
+
+// A standard stream closed before the run is no output and no input: the
+// run fails with one message, where it would write to /dev/null unseen.
+TEST_F(scrtool_run, fails_on_a_closed_standard_stream) {
+    write_file(dir / "m.txt", "Hi\n");
+    ASSERT_EQ(run({"make", "-o", "m.scr", "m.txt"}).status, 0);
+    ASSERT_EQ(run({"sauce", "add", "-o", "s.scr", "m.scr"}).status, 0);
+    const std::vector<std::string> commands[] = {
+        {"make", "m.txt"},
+        {"text", "m.scr"},
+        {"show", "m.scr"},
+        {"xbin", "m.scr"},
+        {"sauce", "show", "s.scr"},
+        {"sauce", "strip", "-o", "-", "s.scr"},
+        {"text", "-o", "/dev/stdout", "m.scr"},
+        {"make", "-o", "/proc/self/fd/1", "m.txt"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        run_result r =
+            testing::run_binary(SCRTOOL_BINARY, dir.path(), command, testing::stdout_kind::closed);
+        auto o = std::find(command.begin(), command.end(), "-o");
+        std::string name = o == command.end() ? "-" : *(o + 1);
+        expect_failure(r, 1, "scrtool: " + name + ": cannot write: Bad file descriptor\n");
+    }
+    EXPECT_EQ(files(), (names{"m.scr", "m.txt", "s.scr"}));
+    // Standard error closed, and a descriptor that is not open.
+    EXPECT_EQ(run_shell(dir.path(), "$SCRTOOL text -o /dev/stderr m.scr 2>&-", false), 1);
+    EXPECT_EQ(run_shell(dir.path(), "$SCRTOOL text -o /dev/fd/7 m.scr 2> err.txt"), 1);
+    EXPECT_EQ(read_file(dir / "err.txt"),
+              "scrtool: /dev/fd/7: cannot write: Bad file descriptor\n");
+    // Standard input closed.
+    EXPECT_EQ(run_shell(dir.path(), "$SCRTOOL make -o out.scr <&- 2> err.txt"), 1);
+    EXPECT_EQ(read_file(dir / "err.txt"), "scrtool: -: cannot open: Bad file descriptor\n");
+    EXPECT_FALSE(fs::exists(dir / "out.scr"));
+}
+
+// Every name of a file with hard links sees the new bytes: the file is
+// rewritten in place, and stays the same file.
+TEST_F(scrtool_run, rewrites_a_file_with_other_links_in_place) {
+    write_file(dir / "h1.scr", cells("AB", 7));
+    fs::create_hard_link(dir / "h1.scr", dir / "h2.scr");
+    struct stat before;
+    ASSERT_EQ(stat((dir / "h1.scr").c_str(), &before), 0);
+    run_result r = run({"sauce", "add", "--title", "Linked", "h1.scr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    struct stat after;
+    ASSERT_EQ(stat((dir / "h2.scr").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(read_file(dir / "h1.scr"), read_file(dir / "h2.scr"));
+    EXPECT_NE(run({"sauce", "show", "h2.scr"}).out.find("title: Linked\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "h2.scr").size(), 4u + 128u + 1u);  // the cells, EOF and record
+    // And back, shorter than before: nothing of the longer file stays.
+    EXPECT_EQ(run({"sauce", "strip", "h2.scr"}).status, 0);
+    EXPECT_EQ(read_file(dir / "h1.scr"), cells("AB", 7));
+    EXPECT_EQ(files(), (names{"h1.scr", "h2.scr"}));
+}
+
+// A name of 255 bytes, the most a directory entry holds, is written
+// through a temporary name that fits.
+TEST_F(scrtool_run, writes_an_output_whose_name_is_as_long_as_names_go) {
+    write_file(dir / "m.txt", "Hi\n");
+    for (std::size_t length : {247, 248, 255}) {
+        const std::string name = std::string(length - 4, 'n') + ".scr";
+        SCOPED_TRACE(length);
+        run_result r = run({"make", "-o", name, "m.txt"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_file(dir / name), row("Hi", 7));
+        r = run({"sauce", "add", name});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(files(), (names{"m.txt", name}));
+        fs::remove(dir / name);
+    }
+}
+
+// A name's control bytes are shown as '?': a name cannot move the cursor or
+// forge a line of its own.
+TEST_F(scrtool_run, shows_control_bytes_of_names_as_question_marks) {
+    const std::string forged = "a\x1b[31mb\nscrtool: c\x7f";
+    write_file(dir / "m.txt", "Hi\n");
+    expect_failure(run({"make", forged + ".txt"}), 1,
+                   "scrtool: a?[31mb?scrtool: c?.txt: cannot open: No such file or directory\n");
+    expect_failure(run({"make", "-o", forged + "/x.scr", "m.txt"}), 1,
+                   "scrtool: a?[31mb?scrtool: c?/x.scr: cannot create: No such file or "
+                   "directory\n");
+    write_file(dir / (forged + ".txt"), "\xff");
+    expect_failure(run({"make", "-e", "utf-8", forged + ".txt"}), 1,
+                   "scrtool: a?[31mb?scrtool: c?.txt:1:1: invalid UTF-8 sequence FF\n");
+}
+
+// The tests as another user: nobody, by setpriv. They need root.
+class other_user_run : public scrtool_run {
+  protected:
+    void SetUp() override {
+        scrtool_run::SetUp();
+        if (geteuid() != 0) TXTCEL_SKIP("the tests as another user need root");
+        if (std::system("command -v setpriv > /dev/null") != 0) {
+            TXTCEL_SKIP("setpriv is not installed");
+        }
+        // Every user may enter and write the directory, as in /tmp.
+        fs::permissions(dir.path(), fs::perms::all);
+    }
+
+    static constexpr uid_t NOBODY = 65534;
+
+    int as_nobody(const std::string& command) {
+        return run_shell(dir.path(),
+                         "setpriv --reuid=65534 --regid=65534 --clear-groups " + command);
+    }
+};
+
+// A file the user may not write is not replaced, though the directory
+// would let a rename through.
+TEST_F(other_user_run, refuses_a_file_the_user_may_not_write) {
+    write_file(dir / "m.txt", "Hi\n");
+    fs::permissions(dir / "m.txt", fs::perms::all);
+    write_file(dir / "ROOTS.SCR", "root's");
+    ASSERT_EQ(chmod((dir / "ROOTS.SCR").c_str(), 0444), 0);
+    EXPECT_EQ(as_nobody("$SCRTOOL make -o ROOTS.SCR m.txt 2> err.txt"), 1);
+    EXPECT_EQ(read_file(dir / "err.txt"), "scrtool: ROOTS.SCR: cannot create: Permission denied\n");
+    EXPECT_EQ(read_file(dir / "ROOTS.SCR"), "root's");
+    struct stat status;
+    ASSERT_EQ(stat((dir / "ROOTS.SCR").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+    EXPECT_EQ(files(), (names{"ROOTS.SCR", "err.txt", "m.txt"}));
+    // One the user may write, but whose owner it cannot give away, is
+    // rewritten in place and stays root's.
+    ASSERT_EQ(chmod((dir / "ROOTS.SCR").c_str(), 0666), 0);
+    EXPECT_EQ(as_nobody("$SCRTOOL make -o ROOTS.SCR m.txt 2> err.txt"), 0);
+    EXPECT_EQ(read_file(dir / "err.txt"), "");
+    EXPECT_EQ(read_file(dir / "ROOTS.SCR"), row("Hi", 7));
+    ASSERT_EQ(stat((dir / "ROOTS.SCR").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 07777, 0666u);
+}
+
+// A file of another user that root replaces stays that user's, with its
+// permissions, so that its owner can still read it.
+TEST_F(other_user_run, keeps_the_owner_and_group_of_a_replaced_file) {
+    write_file(dir / "theirs.scr", cells("AB", 7));
+    ASSERT_EQ(chown((dir / "theirs.scr").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chmod((dir / "theirs.scr").c_str(), 0640), 0);
+    run_result r = run({"sauce", "add", "--title", "T", "theirs.scr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(run({"sauce", "strip", "theirs.scr"}).status, 0);
+    struct stat status;
+    ASSERT_EQ(stat((dir / "theirs.scr").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, NOBODY);
+    EXPECT_EQ(status.st_gid, NOBODY);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(as_nobody("cat theirs.scr > /dev/null"), 0);
+    EXPECT_EQ(read_file(dir / "theirs.scr"), cells("AB", 7));
+    EXPECT_EQ(files(), names{"theirs.scr"});
 }
 
 // A signal that ends a run removes its temporary file; the target keeps its

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "conversion/constants.h"
+#include "conversion/utf8_text.h"
 #include "fake_posix.h"
 #include "fuzz_check.h"
 #include "glyphs/glyphs.h"
-#include "glyphs/utf8_text.h"
 
 namespace {
 

@@ -39,6 +39,7 @@ ssize_t fake_read(int descriptor, void* buffer, size_t size) {
     fake_files& f = *active_files;
     if (descriptor != FAKE_INPUT) return platform::host_calls().read(descriptor, buffer, size);
     int call = ++f.reads;
+    if (call == 1) f.standard_output_at_first_read = f.standard_output;
     if (f.read_failed) ++f.reads_after_failure;
     if (call == f.fail_read) {
         f.read_failed = true;
@@ -172,8 +173,18 @@ int fake_close(int descriptor) {
 
 fake_posix::fake_posix() {
     active_files = &files;
-    platform::active_calls() = {fake_open,  fake_read,      fake_pread, fake_write, fake_lseek,
-                                fake_fstat, fake_ftruncate, fake_flock, fake_close};
+    // The calls that replace an output by name stay the host's.
+    platform::posix_calls calls = platform::host_calls();
+    calls.open = fake_open;
+    calls.read = fake_read;
+    calls.pread = fake_pread;
+    calls.write = fake_write;
+    calls.lseek = fake_lseek;
+    calls.fstat = fake_fstat;
+    calls.ftruncate = fake_ftruncate;
+    calls.flock = fake_flock;
+    calls.close = fake_close;
+    platform::active_calls() = calls;
 }
 
 fake_posix::~fake_posix() {

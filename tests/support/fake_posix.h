@@ -31,7 +31,8 @@ struct fake_files {
     std::string output;
     bool output_is_input = false;  // the output name reaches the input file
 
-    std::string standard_output;  // what was written to descriptor 1
+    std::string standard_output;                // what was written to descriptor 1
+    std::string standard_output_at_first_read;  // of the input, just before it
 
     // Faults, by call number counted from 1 for each kind of call; 0 never.
     int interrupt_open = 0;          // of the input or the output: interrupted, opens nothing

@@ -1,6 +1,6 @@
 // A conversion run as the program runs it, over the fake POSIX calls: both
-// streams opened, then the conversion, then finish_run for whatever the
-// conversion left open.
+// streams opened, then the conversion with its messages, then finish_run for
+// whatever the conversion left open.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 
 #include "conversion/convert.h"
 #include "fake_posix.h"
+#include "front_end/driver.h"
 
 namespace txtcel::testing {
 
@@ -27,7 +28,7 @@ inline conversion_outcome run_conversion(fake_posix& fake, std::int16_t attribut
                      open_screen_stream(job.screen_output, fake.files.output_name.c_str(),
                                         job.text_input.file, capacity);
     if (outcome.opened) {
-        outcome.result = convert_text(job);
+        outcome.result = convert_and_report(job);
         outcome.closed_by_conversion = fake.files.closed;
     }
     finish_run(job);

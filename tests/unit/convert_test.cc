@@ -246,5 +246,71 @@ TEST(conversion_close, failing_for_either_file_closes_both_with_one_message) {
     }
 }
 
+// The conversion's steps say what happened and leave the words to the front
+// end: none of them prints.
+struct step_case {
+    const char* name;
+    void (*fault)(testing::fake_files&);
+    std::size_t capacity;
+    step_result length;     // of check_text_length
+    step_result converted;  // of convert_text after it; not run after a lost position
+};
+
+void PrintTo(const step_case& c, std::ostream* os) { *os << c.name; }
+
+const step_case STEP_CASES[] = {
+    {"faultless", [](testing::fake_files&) {}, 1024, step_result::done, step_result::done},
+    {"unknown_length", [](testing::fake_files& f) { f.input_seekable = false; }, 1024,
+     step_result::length_unknown, step_result::done},
+    {"lost_position", [](testing::fake_files& f) { f.fail_seek = 3; }, 1024,
+     step_result::position_lost, step_result::done},
+    {"failed_read", [](testing::fake_files& f) { f.fail_read = 1; }, 1024, step_result::done,
+     step_result::read_failed},
+    {"failed_flush", [](testing::fake_files& f) { f.fail_write = 1; }, 64, step_result::done,
+     step_result::write_failed},
+    {"failed_final_flush", [](testing::fake_files& f) { f.fail_write = 1; }, 1024,
+     step_result::done, step_result::close_failed},
+    {"failed_input_close", [](testing::fake_files& f) { f.fail_close_input = true; }, 1024,
+     step_result::done, step_result::close_failed},
+};
+
+class conversion_step : public ::testing::TestWithParam<step_case> {};
+
+TEST_P(conversion_step, says_what_happened_and_prints_nothing) {
+    const step_case& c = GetParam();
+    fake_posix fake;
+    fake.files.input = "Hello\n";  // 160 output bytes
+    c.fault(fake.files);
+    screen_job job;
+    ASSERT_TRUE(open_text_stream(job.text_input, fake.files.input_name.c_str()));
+    ASSERT_TRUE(open_screen_stream(job.screen_output, fake.files.output_name.c_str(),
+                                   job.text_input.file, c.capacity));
+    EXPECT_EQ(check_text_length(job), c.length);
+    if (c.length != step_result::position_lost) {
+        EXPECT_EQ(convert_text(job), c.converted);
+    }
+    finish_run(job);
+    EXPECT_EQ(fake.files.standard_output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, conversion_step, ::testing::ValuesIn(STEP_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The loop that txtcel and scrtool make share converts with the line's
+// attribute and state, and leaves both streams open.
+TEST(conversion_loop, converts_the_rest_of_the_text_and_closes_nothing) {
+    fake_posix fake;
+    fake.files.input = "B\nC";
+    screen_job job;
+    ASSERT_TRUE(open_text_stream(job.text_input, fake.files.input_name.c_str()));
+    ASSERT_TRUE(
+        open_screen_stream(job.screen_output, fake.files.output_name.c_str(), job.text_input.file));
+    line_state line{ATTR, 1};  // one cell of the line is already put
+    EXPECT_EQ(convert_text_stream(job.text_input, job.screen_output, line), step_result::done);
+    EXPECT_TRUE(fake.files.closed.empty());
+    finish_run(job);
+    EXPECT_EQ(fake.files.output, cells("B", ATTR) + blanks(78, ATTR) + cells("C", ATTR));
+}
+
 }  // namespace
 }  // namespace txtcel

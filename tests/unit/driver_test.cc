@@ -77,6 +77,17 @@ TEST_F(program_run, converts_with_the_default_or_given_attribute) {
     EXPECT_EQ(fake.files.standard_output, "");
 }
 
+// A pipe or FIFO may keep the first read waiting long: the warning about
+// its length is out before it.
+TEST_F(program_run, warns_of_an_unknown_length_before_the_first_read) {
+    fake.files.input = "Hi";
+    fake.files.input_seekable = false;
+    EXPECT_EQ(run({"in.txt"}), SUCCESS_STATUS);
+    EXPECT_EQ(fake.files.standard_output_at_first_read,
+              "Error determining file length: using default 2,000 bytes.\n");
+    EXPECT_EQ(fake.files.standard_output, fake.files.standard_output_at_first_read);
+}
+
 TEST_F(program_run, without_an_input_name_prints_the_usage) {
     EXPECT_EQ(run({}), FAILURE_STATUS);
     EXPECT_EQ(fake.files.standard_output, "usage: txtcel infile attribute\n");

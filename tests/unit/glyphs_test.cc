@@ -147,31 +147,5 @@ TEST(cp437_byte, has_no_byte_for_any_other_code_point) {
     EXPECT_EQ(cp437_byte(0xFFFFFFFF), -1);
 }
 
-TEST(append_utf8, writes_each_length_up_to_its_limits) {
-    struct encoding {
-        char32_t code_point;
-        const char* bytes;
-    } const encodings[] = {
-        {0x41, "A"},
-        {0x7F, "\x7F"},
-        {0x80, "\xC2\x80"},
-        {0x7FF, "\xDF\xBF"},
-        {0x800, "\xE0\xA0\x80"},
-        {0x2500, "\xE2\x94\x80"},
-        {0xFFFF, "\xEF\xBF\xBF"},
-        {0x10000, "\xF0\x90\x80\x80"},
-        {0x1F600, "\xF0\x9F\x98\x80"},
-        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-    };
-    for (const encoding& e : encodings) {
-        std::string out = "x";
-        append_utf8(e.code_point, out);
-        EXPECT_EQ(out, std::string("x") + e.bytes) << std::hex << e.code_point;
-    }
-    std::string nul;
-    append_utf8(0, nul);
-    EXPECT_EQ(nul, std::string(1, '\0'));
-}
-
 }  // namespace
 }  // namespace txtcel::glyphs

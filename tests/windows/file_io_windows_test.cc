@@ -182,6 +182,30 @@ TEST_F(replacing, refuses_the_input_and_a_folder_and_writes_nul_directly) {
     EXPECT_EQ(read_file(folder / "in.scr"), "input");
 }
 
+// A read-only target is not replaced, whether it was read-only from the
+// start or became so while the output was written: the layer looks itself,
+// as some systems that run Windows programs rename over one.
+TEST_F(replacing, refuses_a_read_only_target_before_writing_and_before_the_rename) {
+    const std::string target = folder / "RO.SCR";
+    write_file(target, "old");
+    ASSERT_TRUE(SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(platform::begin_replacement(target.c_str(), input, out),
+              platform::replacement_result::failed);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    ASSERT_TRUE(SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_EQ(platform::begin_replacement(target.c_str(), input, out),
+              platform::replacement_result::ok);
+    EXPECT_TRUE(write_text(out.output, "new"));
+    ASSERT_TRUE(SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(platform::commit_replacement(out));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{"RO.SCR"});
+    EXPECT_NE(GetFileAttributesW(wide(target).c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A name in the device namespace, such as a named pipe's, is no file to
 // replace: it is written as it is.
 TEST_F(replacing, writes_a_named_pipe_directly) {

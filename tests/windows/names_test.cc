@@ -83,6 +83,46 @@ TEST(name_units, count_utf16_units_at_the_first_byte_of_a_sequence) {
     }
 }
 
+struct half_case {
+    const char* label;
+    std::wstring wide;
+    std::size_t at;
+    std::size_t bytes;  // what unpaired_half_at finds there
+};
+
+void PrintTo(const half_case& c, std::ostream* os) { *os << c.label; }
+
+// Only half of a pair without its other half is found, in the form
+// narrow_name gives it; a whole pair and the characters around the
+// surrogates' range are characters.
+const half_case HALF_CASES[] = {
+    {"lone_high_half", std::wstring{L'a', wchar_t(0xD800), L'b'}, 1, 3},
+    {"lone_low_half_at_the_end", std::wstring{L'a', wchar_t(0xDFFF)}, 1, 3},
+    {"halves_in_the_wrong_order_second", std::wstring{wchar_t(0xDC00), wchar_t(0xD800)}, 3, 3},
+    {"whole_pair", L"\U0001F600", 0, 0},
+    {"just_below_the_range", L"\uD7FF", 0, 0},
+    {"just_above_the_range", L"\uE000", 0, 0},
+    {"inside_a_half", std::wstring{wchar_t(0xD800)}, 1, 0},
+    {"past_the_end", std::wstring{wchar_t(0xD800)}, 3, 0},
+};
+
+class unpaired_half : public ::testing::TestWithParam<half_case> {};
+
+TEST_P(unpaired_half, is_found_only_where_a_half_begins) {
+    EXPECT_EQ(platform::unpaired_half_at(narrow_name(GetParam().wide), GetParam().at),
+              GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, unpaired_half, ::testing::ValuesIn(HALF_CASES),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A cut-short sequence whose first bytes look like a half is no half.
+TEST(unpaired_half, needs_all_three_bytes) {
+    EXPECT_EQ(platform::unpaired_half_at("\xED\xA0", 0), 0u);
+    EXPECT_EQ(platform::unpaired_half_at("\xED\xA0x", 0), 0u);
+    EXPECT_EQ(platform::unpaired_half_at("\xED\x9F\xBF", 0), 0u);  // U+D7FF
+}
+
 struct naming_case {
     const char* label;
     std::string argument;

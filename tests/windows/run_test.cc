@@ -99,6 +99,13 @@ TEST_F(program_run, prints_each_message_as_a_line_ending_in_cr_lf) {
           "and\xC3\xBA.txt"},
          "Cannot find file \xC3\xB1"
          "AND\xC3\xBA.TXT.\r\n"},
+        // Half of a UTF-16 pair, which a Windows name may hold, is not
+        // UTF-8: it is shown as U+FFFD.
+        {"lone_half_in_name",
+         {"a\xED\xA0\x80"
+          "b.txt"},
+         "Cannot find file A\xEF\xBF\xBD"
+         "B.TXT.\r\n"},
         {"bad_attribute", {"a.txt", "256"}, "Bad attribute.\r\n"},
         {"output_is_a_folder", {"x.txt"}, "Error opening output file X.SCR.\r\n"},
         {"output_is_the_input", {"A.SCR"}, "Error opening output file A.SCR.\r\n"},
@@ -236,7 +243,7 @@ TEST_F(program_run, converts_a_pipe_in_full_after_the_length_warning) {
     std::string out;
     {
         captured_output caught(folder);
-        result = convert_text(job);
+        result = convert_and_report(job);
         out = caught.text();
     }
     finish_run(job);

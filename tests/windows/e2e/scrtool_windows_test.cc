@@ -4,6 +4,7 @@
 // names the program, TXTCEL_WRAPPER puts wine in front; the files are made
 // in a folder of the wine prefix's drive C:.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,7 +80,7 @@ TEST_F(scrtool_windows_run, refuses_an_output_that_is_the_input_under_another_ca
     write_file(dir / "a.scr", "AB");
     run_result r = run({"text", "-o", "A.SCR", "a.scr"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "scrtool: A.SCR: is the input file; give another output with -o\n");
+    EXPECT_EQ(r.err, "scrtool: A.SCR: is the input file; give another output with -o\r\n");
     EXPECT_EQ(read_file(dir / "a.scr"), "AB");
     EXPECT_EQ(files(), names{"a.scr"});
 }
@@ -125,8 +126,99 @@ TEST_F(scrtool_windows_run, says_that_png_is_left_out_of_the_build) {
     write_file(dir / "a.scr", "AB");
     r = run({"png", "a.scr"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "scrtool: png is left out of this build: drawing needs libansilove\n");
+    EXPECT_EQ(r.err, "scrtool: png is left out of this build: drawing needs libansilove\r\n");
     EXPECT_EQ(files(), names{"a.scr"});
+}
+
+// The README's own example: a record added to a file and taken off again
+// in place, the file replaced under its own name each time (the input is
+// closed before the rename, which Windows refuses over an open file).
+TEST_F(scrtool_windows_run, adds_and_strips_a_record_in_place) {
+    const std::string screen = cells("AB", 0x1E);
+    write_file(dir / "MENU.SCR", screen);
+    run_result r = run({"sauce", "add", "--title", "Menu", "--date", "19940101", "MENU.SCR"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string added = read_file(dir / "MENU.SCR");
+    ASSERT_EQ(added.size(), screen.size() + 129) << added;  // EOF, then the record
+    EXPECT_EQ(added.substr(0, screen.size() + 1), screen + "\x1a");
+    EXPECT_EQ(added.substr(screen.size() + 1, 12), "SAUCE00Menu ");
+    r = run({"sauce", "strip", path + "\\MENU.SCR"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir / "MENU.SCR"), screen);
+    EXPECT_EQ(files(), names{"MENU.SCR"});
+}
+
+// Wine replaces a read-only file where Windows refuses to: the program
+// looks at the target's attributes itself. (Wine shows a file without
+// write permission as read-only, for root too.)
+TEST_F(scrtool_windows_run, refuses_to_replace_a_read_only_output) {
+    write_file(dir / "a.txt", "A\n");
+    write_file(dir / "a.scr", "AB");
+    const std::vector<std::string> commands[] = {
+        {"make", "-o", "RO.SCR", "a.txt"},
+        {"xbin", "-o", "RO.SCR", "a.scr"},
+        {"sauce", "add", "RO.SCR"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        write_file(dir / "RO.SCR", "CD");
+        fs::permissions(dir / "RO.SCR", fs::perms::owner_read | fs::perms::group_read);
+        run_result r = run(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "scrtool: RO.SCR: cannot create: Access denied\r\n");
+        EXPECT_EQ(read_file(dir / "RO.SCR"), "CD");
+        EXPECT_EQ(fs::status(dir / "RO.SCR").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read);
+        EXPECT_EQ(files(), (names{"RO.SCR", "a.scr", "a.txt"}));
+        fs::permissions(dir / "RO.SCR", fs::perms::owner_write, fs::perm_options::add);
+    }
+}
+
+// Every line the program prints ends in CR LF, as a console program's lines
+// do on Windows: its messages, its help and version, and sauce show.
+TEST_F(scrtool_windows_run, ends_every_line_it_prints_in_cr_lf) {
+    auto each_line_ends_in_cr_lf = [](const std::string& text) {
+        for (std::size_t at = text.find('\n'); at != std::string::npos;
+             at = text.find('\n', at + 1)) {
+            if (at == 0 || text[at - 1] != '\r') return false;
+        }
+        return !text.empty() && text.back() == '\n';
+    };
+    run_result r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("scrtool ", 0), 0u) << r.out;
+    EXPECT_TRUE(each_line_ends_in_cr_lf(r.out)) << r.out;
+    for (const std::vector<std::string>& asked :
+         {std::vector<std::string>{"--help"}, {"make", "--help"}, {"sauce", "show", "-h"}}) {
+        r = run(asked);
+        EXPECT_EQ(r.status, 0) << asked[0];
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+        EXPECT_TRUE(each_line_ends_in_cr_lf(r.out)) << r.out;
+    }
+
+    write_file(dir / "a.scr", "AB");
+    r = run({"sauce", "add", "--comment", "one", "--comment", "two", "a.scr"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"sauce", "show", "a.scr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("title: \r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\ncomment: two\r\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(each_line_ends_in_cr_lf(r.out)) << r.out;
+    r = run({"sauce", "show", "--json", "a.scr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;  // one line
+    EXPECT_TRUE(each_line_ends_in_cr_lf(r.out)) << r.out;
+
+    // A message of each kind: a usage error, a missing file, a warning.
+    r = run({"make", "--bogus"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(each_line_ends_in_cr_lf(r.err)) << r.err;
+    r = run({"text", "missing.scr"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("scrtool: missing.scr: cannot open: ", 0), 0u) << r.err;
+    EXPECT_TRUE(each_line_ends_in_cr_lf(r.err)) << r.err;
 }
 
 // scrtool show turns on the console's terminal sequences and UTF-8 while

@@ -1,4 +1,4 @@
-#include "glyphs/utf8_text.h"
+#include "conversion/utf8_text.h"
 
 #include <algorithm>
 #include <cstdio>
