@@ -64,16 +64,6 @@ std::uint32_t decode(std::string_view text, std::size_t at, std::size_t& length)
     return code;
 }
 
-bool equal_ignoring_case(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != upper[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string narrow_name(std::wstring_view wide) {
@@ -109,27 +99,7 @@ std::wstring wide_name(std::string_view narrow) {
 }
 
 reserved_device reserved_device_of(std::string_view name) {
-    // The last component, after any folder and any drive.
-    std::size_t separator = name.find_last_of("\\/");
-    if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
-    if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
-    // An extension, a stream name and blanks before them do not count.
-    name = name.substr(0, name.find_first_of(".:"));
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-
-    if (equal_ignoring_case(name, "NUL")) return reserved_device::nul;
-    for (std::string_view device : {"CON", "PRN", "AUX"}) {
-        if (equal_ignoring_case(name, device)) return reserved_device::other;
-    }
-    if (name.size() < 4) return reserved_device::none;
-    std::string_view port = name.substr(0, 3);
-    std::string_view number = name.substr(3);
-    bool digit = (number.size() == 1 && number[0] >= '1' && number[0] <= '9') ||
-                 number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
-    if (digit && (equal_ignoring_case(port, "COM") || equal_ignoring_case(port, "LPT"))) {
-        return reserved_device::other;
-    }
-    return reserved_device::none;
+    return reserved_device_in(name, WINDOWS_DEVICES);
 }
 
 }  // namespace txtcel::platform

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device_names.h"
+
 namespace txtcel::platform {
 
 // --- Interface ---
@@ -38,10 +40,7 @@ class utf8_arguments {
 };
 
 // What a name means to Windows when it names a device rather than a file:
-// a last component of CON, PRN, AUX, NUL, COM1..COM9 or LPT1..LPT9 (the
-// superscripts 1, 2 and 3 counting as digits), in any case, with any
-// extension and with blanks before it, as in "sub\con .txt".
-enum class reserved_device { none, nul, other };
+// reserved_device_in with Windows' devices.
 reserved_device reserved_device_of(std::string_view name);
 
 }  // namespace txtcel::platform
