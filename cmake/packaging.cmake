@@ -1,6 +1,46 @@
 # Installation under the GNU layout (the programs in bin, the manuals in
 # share/man/man1) and the Debian package that CPack builds from it.
 
+# The DOS build is packaged as a ZIP whose files go straight into a folder
+# of a DOS machine or a DOSBox drive: the program, its manual as plain text,
+# a README and the license, all with 8.3 names and CR LF line ends.
+if(TXTCEL_DOS)
+  find_program(TXTCEL_MANDOC mandoc REQUIRED)
+  find_program(TXTCEL_COL col REQUIRED)
+  set(txtcel_dos_manual ${CMAKE_CURRENT_BINARY_DIR}/TXTCEL.TXT)
+  # col -b takes out the overstrikes mandoc makes bold and underlined
+  # letters with; -x writes spaces where col would put tabs.
+  add_custom_command(OUTPUT ${txtcel_dos_manual}
+    COMMAND sh -c "\"$0\" -T ascii \"$1\" | \"$2\" -b -x | sed 's/$/\\r/' > \"$3\""
+            ${TXTCEL_MANDOC} ${CMAKE_CURRENT_SOURCE_DIR}/man/txtcel.1 ${TXTCEL_COL}
+            ${txtcel_dos_manual}
+    DEPENDS man/txtcel.1
+    COMMENT "Writing the manual as DOS text"
+    VERBATIM)
+  set(txtcel_dos_texts ${txtcel_dos_manual})
+  foreach(text docs/dos/README.TXT:README.TXT LICENSE:LICENSE.TXT)
+    string(REPLACE ":" ";" text ${text})
+    list(GET text 0 source)
+    list(GET text 1 name)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}
+      COMMAND sh -c "sed 's/$/\\r/' \"$0\" > \"$1\"" ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+              ${CMAKE_CURRENT_BINARY_DIR}/${name}
+      DEPENDS ${source}
+      COMMENT "Writing ${name} with CR LF line ends"
+      VERBATIM)
+    list(APPEND txtcel_dos_texts ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  endforeach()
+  add_custom_target(txtcel_dos_texts ALL DEPENDS ${txtcel_dos_texts})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TXTCEL.COM ${txtcel_dos_texts} DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-dos)
+  include(CPack)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 set(txtcel_programs txtcel)

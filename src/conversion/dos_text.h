@@ -6,13 +6,12 @@
 
 #include <cstddef>
 
+#include "conversion/buffer_sizes.h"
 #include "conversion/byte_buffer.h"
 #include "conversion/constants.h"
 #include "platform/file.h"
 
 namespace txtcel {
-
-constexpr std::size_t DEFAULT_LOAD_SIZE = std::size_t{256} * 1024;
 
 struct text_stream {
     platform::file file;

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "conversion/constants.h"
 #include "conversion/dos_text.h"
+#include "conversion/name_buffer.h"
 #include "conversion/screen_output.h"
 
 namespace txtcel {
@@ -25,7 +25,7 @@ struct screen_job {
     text_stream text_input;
     screen_stream screen_output;
     std::int16_t cell_attribute = DEFAULT_ATTRIBUTE;
-    std::string output_name;
+    name_buffer output_name;
 };
 
 // Flushes and closes whatever stream is still open, quietly: the run has

@@ -4,15 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversion/buffer_sizes.h"
 #include "conversion/byte_buffer.h"
 #include "conversion/cell_kernels.h"
 #include "platform/file.h"
 
 namespace txtcel {
-
-// Large enough to write in few calls, small enough that a failing disk shows
-// up inside the conversion for all but small outputs.
-constexpr std::size_t DEFAULT_OUTPUT_BUFFER_SIZE = std::size_t{1024} * 1024;
 
 struct screen_stream {
     platform::file file;

@@ -4,15 +4,13 @@
 
 namespace txtcel {
 
-std::string upper_case_ascii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+void upper_case_ascii(char* text, std::size_t size) {
+    for (char* c = text; c != text + size; ++c) {
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
     }
-    return upper;
 }
 
-std::string derive_output_name(std::string_view input_name) {
+std::size_t output_stem_size(std::string_view input_name) {
     // The bound counts from the separator itself, so a name with a separator
     // keeps 8 characters after it and a name without one keeps 9. They are
     // characters as the system counts them in its names (see name_units): a
@@ -30,13 +28,31 @@ std::string derive_output_name(std::string_view input_name) {
         }
         ++copied;
     }
-    return upper_case_ascii(input_name.substr(0, copied)) + SCREEN_EXTENSION;
+    return copied;
+}
+
+bool derive_output_name(std::string_view input_name, name_buffer& name) {
+    const std::string_view extension = SCREEN_EXTENSION;
+    const std::size_t stem = output_stem_size(input_name);
+    char* text = resize_name(name, stem + extension.size());
+    if (text == nullptr) return false;
+    input_name.copy(text, stem);
+    extension.copy(text + stem, extension.size());
+    upper_case_ascii(text, stem);
+    return true;
 }
 
 int open_screen_output(screen_job& job, const char* input_name) {
-    job.output_name = derive_output_name(input_name);
+    if (!derive_output_name(input_name, job.output_name)) {
+        // With no memory for the name, the message shows the part of it
+        // that the input argument holds.
+        print_message(message::ERROR_OPENING_OUTPUT,
+                      std::string_view(input_name).substr(0, output_stem_size(input_name)),
+                      shown_name::upper_case);
+        return STEP_FAILED;
+    }
     if (!open_screen_stream(job.screen_output, job.output_name.c_str(), job.text_input.file)) {
-        print_message(message::ERROR_OPENING_OUTPUT, job.output_name);
+        print_message(message::ERROR_OPENING_OUTPUT, job.output_name.view());
         return STEP_FAILED;
     }
     return STEP_OK;

@@ -140,7 +140,8 @@ const dos_calls HOST_CALLS = {version,
                               canonical_name,
                               current_drive,
                               current_directory,
-                              take_critical_errors};
+                              take_critical_errors,
+                              free_memory};
 
 dos_calls active = HOST_CALLS;
 

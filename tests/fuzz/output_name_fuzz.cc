@@ -30,10 +30,14 @@ bool only_a_to_z_upper_cased(const std::string& original, const std::string& cha
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string name(reinterpret_cast<const char*>(data), size);
 
-    const std::string upper = txtcel::upper_case_ascii(name);
+    std::string upper = name;
+    txtcel::upper_case_ascii(upper.data(), upper.size());
     FUZZ_CHECK(only_a_to_z_upper_cased(name, upper));
 
-    const std::string output = txtcel::derive_output_name(name);
+    txtcel::name_buffer derived;
+    FUZZ_CHECK(txtcel::derive_output_name(name, derived));
+    const std::string output(derived.view());
+    FUZZ_CHECK(derived.c_str()[output.size()] == '\0');  // opened by that name
     FUZZ_CHECK(output.size() >= 4 && output.compare(output.size() - 4, 4, ".SCR") == 0);
     const std::string stem = output.substr(0, output.size() - 4);
     FUZZ_CHECK(stem.size() <= name.size());

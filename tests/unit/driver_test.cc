@@ -106,8 +106,11 @@ TEST_F(program_run, reports_a_buffer_it_cannot_allocate_and_keeps_the_old_output
         const char* message;
         std::vector<int> closed;
     } const cases[] = {
-        {1, "Cannot find file IN.TXT.\n", {testing::FAKE_INPUT}},           // the load buffer
-        {2, "Error opening output file IN.SCR.\n", {testing::FAKE_INPUT}},  // the output's
+        {1, "Cannot find file IN.TXT.\n", {testing::FAKE_INPUT}},  // the load buffer
+        // The output's name: the message shows the part of it that the
+        // argument holds.
+        {2, "Error opening output file IN.\n", {testing::FAKE_INPUT}},
+        {3, "Error opening output file IN.SCR.\n", {testing::FAKE_INPUT}},  // the output's
     };
     for (const allocation_case& c : cases) {
         SCOPED_TRACE(c.fail_at);
@@ -126,7 +129,7 @@ TEST_F(program_run, reports_a_buffer_it_cannot_allocate_and_keeps_the_old_output
     // With every allocation served, the same run converts.
     testing::failing_allocator allocator(0);
     EXPECT_EQ(run({"in.txt", "30"}), SUCCESS_STATUS);
-    EXPECT_EQ(testing::failing_allocator::calls(), 2);
+    EXPECT_EQ(testing::failing_allocator::calls(), 3);
     EXPECT_EQ(fake.files.output, testing::row("Hi", 30));
 }
 

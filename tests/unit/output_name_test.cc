@@ -48,10 +48,18 @@ const naming_case NAMING_CASES[] = {
     {std::string(200, 'd') + "\\file.txt", std::string(200, 'D') + "\\FILE.SCR"},
 };
 
+// The name derived for `argument`, or "(no memory)".
+std::string derived(const std::string& argument) {
+    name_buffer name;
+    if (!derive_output_name(argument, name)) return "(no memory)";
+    return std::string(name.view());
+}
+
 class output_naming : public ::testing::TestWithParam<naming_case> {};
 
 TEST_P(output_naming, follows_the_dos_rule) {
-    EXPECT_EQ(derive_output_name(GetParam().argument), GetParam().output_name);
+    EXPECT_EQ(derived(GetParam().argument), GetParam().output_name);
+    EXPECT_EQ(output_stem_size(GetParam().argument), GetParam().output_name.size() - 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, output_naming, ::testing::ValuesIn(NAMING_CASES));
@@ -59,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(cases, output_naming, ::testing::ValuesIn(NAMING_CASES)
 TEST(upper_case_ascii, changes_a_to_z_only) {
     std::string all;
     for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
-    std::string upper = upper_case_ascii(all);
+    std::string upper = all;
+    upper_case_ascii(upper.data(), upper.size());
     for (int c = 1; c < 256; ++c) {
         int expected = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
         EXPECT_EQ(static_cast<unsigned char>(upper[static_cast<std::size_t>(c - 1)]), expected);
@@ -81,7 +90,8 @@ class opening_screen_output : public ::testing::Test {
 TEST_F(opening_screen_output, truncates_an_existing_file) {
     fake.files.output = "old contents";
     ASSERT_EQ(open_screen_output(job, "in.txt"), STEP_OK);
-    EXPECT_EQ(job.output_name, "IN.SCR");
+    EXPECT_EQ(job.output_name.view(), "IN.SCR");
+    EXPECT_STREQ(job.output_name.c_str(), "IN.SCR");
     EXPECT_TRUE(fake.files.output_truncated);
     EXPECT_TRUE(fake.files.locked_when_truncated);
     EXPECT_EQ(fake.files.output, "");

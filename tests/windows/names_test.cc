@@ -133,7 +133,9 @@ const naming_case NAMING_CASES[] = {
 class windows_output_naming : public ::testing::TestWithParam<naming_case> {};
 
 TEST_P(windows_output_naming, counts_utf16_units) {
-    EXPECT_EQ(derive_output_name(GetParam().argument), GetParam().output_name);
+    name_buffer name;
+    ASSERT_TRUE(derive_output_name(GetParam().argument, name));
+    EXPECT_EQ(name.view(), GetParam().output_name);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, windows_output_naming, ::testing::ValuesIn(NAMING_CASES),
