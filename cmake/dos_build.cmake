@@ -48,3 +48,9 @@ add_executable(txtcel
   src/front_end/output_name.cc)
 target_include_directories(txtcel PRIVATE src)
 txtcel_dos_program(txtcel TXTCEL.COM)
+
+# Its end-to-end tests run TXTCEL.COM in DOSBox.
+if(TXTCEL_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(tests/dos)
+endif()
