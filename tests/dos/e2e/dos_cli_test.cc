@@ -184,8 +184,9 @@ TEST_F(dos_run, writes_beside_the_input_on_dos_paths_in_any_case) {
 }
 
 // The output would be the input: refused before it is truncated, whatever
-// the name's case or path.
-TEST_F(dos_run, never_writes_over_its_input) {
+// the name's case or path. DOS 3 and later name a file themselves; on DOS 2
+// the program finds the name from the current drive and folder.
+TEST_F(dos_run, never_writes_over_its_input_on_dos_2_or_later) {
     fs::create_directory(dir / "docs");
     write_file(dir / "docs" / "MENU.SCR", "keep me");
     write_file(dir / "ABCDEFGH.SCR", "keep me too");
