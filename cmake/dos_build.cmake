@@ -59,3 +59,9 @@ txtcel_dos_program(dos_copy SCRCOPY.COM)
 add_executable(dos_ticks bench/dos_ticks.cc)
 target_include_directories(dos_ticks PRIVATE src)
 txtcel_dos_program(dos_ticks TICKS.COM)
+
+# Its end-to-end tests run TXTCEL.COM in DOSBox.
+if(TXTCEL_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(tests/dos)
+endif()
