@@ -53,7 +53,7 @@ const CLI::Validator DIGITS(
 // required: the first word that is not an option, at the top and after
 // "sauce". Returns true when it said so.
 bool refuse_unknown_subcommand(int argument_count, const char* const* arguments) {
-    static const char* const TOP[] = {"make", "show", "text", "sauce", "xbin", "png"};
+    static const char* const TOP[] = {"make", "show", "text", "sauce", "xbin", "png", "ansi"};
     static const char* const SAUCE[] = {"show", "add", "strip"};
     auto known = [](const std::string& word, const auto& names) {
         return std::any_of(std::begin(names), std::end(names),
@@ -224,6 +224,26 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     png_command->add_option("--font", png.font, "A font of the drawing library, such as 80x25")
         ->type_name("NAME");
 
+    ansi_options ansi;
+    CLI::App* ansi_command = app.add_subcommand(
+        "ansi",
+        "A screen image, XBin or ANSI file as ANSI art; --extract draws ANSI art into a "
+        "screen image");
+    ansi_command->add_option("FILE", ansi.inputs, "Input files; - or none for standard input")
+        ->type_name("");
+    ansi_command
+        ->add_option("-o,--output", ansi.output,
+                     "Output file, for one input; - or none for standard output")
+        ->type_name("OUT");
+    add_width(*ansi_command, ansi.width);
+    ansi_command->add_flag("--ice", ansi.ice, "Bit 7 is a bright background, not blink");
+    ansi_command->add_flag("--no-sauce", ansi.no_sauce, "Write no SAUCE record");
+    ansi_command->add_flag("--blank-controls", ansi.blank_controls,
+                           "Write cells of BEL, BS, TAB, LF, CR, 0x1A and ESC as blanks");
+    ansi_command->add_flag("--extract", ansi.extract, "Draw ANSI art into a screen image");
+    add_choice(*ansi_command, "-e,--encoding", ansi.text_encoding, ENCODINGS,
+               "Encoding of the ANSI read (default cp437)");
+
     if (refuse_unknown_subcommand(argument_count, arguments)) return STATUS_USAGE;
     try {
         app.parse(argument_count, arguments);
@@ -245,6 +265,7 @@ int run_scrtool(int argument_count, const char* const* arguments) {
     if (sauce_add->parsed()) return run_sauce_add(sauce);
     if (sauce_strip->parsed()) return run_sauce_strip(sauce);
     if (xbin_command->parsed()) return run_xbin(xbin);
+    if (ansi_command->parsed()) return run_ansi(ansi);
     return run_text(text);
 }
 
