@@ -275,7 +275,9 @@ int check_before_reading(input_file& input, const png_options& options, std::uin
 int pipe_bound(const input_file& input, const held_bytes& held, const png_options& options,
                std::uint8_t font, std::uint64_t& most) {
     screen_layout layout;
-    if (int status = describe_pipe(input, held.bytes.get(), held.size, options.width, layout)) {
+    bool ended = held.size < formats::XBIN_HEADER_SIZE;
+    if (int status =
+            describe_pipe(input, held.bytes.get(), held.size, ended, options.width, layout)) {
         return status;
     }
     if (layout.format == screen_format::xbin) {

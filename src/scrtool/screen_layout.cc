@@ -133,11 +133,12 @@ int describe_file(input_file& input, const formats::sauce_reading& record, std::
     return describe(input.name, head, static_cast<std::size_t>(got), size, width, layout);
 }
 
-int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size,
+int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size, bool ended,
                   std::uint64_t width, screen_layout& layout) {
     layout = screen_layout{};
-    // Fewer bytes than a header are all the pipe had.
-    std::uint64_t known = size < formats::XBIN_HEADER_SIZE ? size : UINT64_MAX;
+    // Once the pipe has ended its first bytes are all of it, and an XBin
+    // header is checked against them as against a file's size.
+    std::uint64_t known = ended ? size : UINT64_MAX;
     return describe(input.name, head, size, known, width, layout);
 }
 

@@ -81,10 +81,11 @@ int describe_file(input_file& input, const formats::sauce_reading& record, std::
                   screen_layout& layout);
 
 // Describes the screen of a pipe from its first `size` bytes at `head`: at
-// least XBIN_HEADER_SIZE, unless the pipe has ended. Its record and the
-// size of its data are found at its end, so whole cells are for its reader
-// to check then. Returns STATUS_OK, or STATUS_FAILED after saying why.
-int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size,
+// least XBIN_HEADER_SIZE, unless the pipe has ended there (`ended`). Its
+// record and the size of its data are found at its end, so whole cells are
+// for its reader to check then. Returns STATUS_OK, or STATUS_FAILED after
+// saying why.
+int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size, bool ended,
                   std::uint64_t width, screen_layout& layout);
 
 // Describes the screen of an input held whole in memory, `size` bytes at

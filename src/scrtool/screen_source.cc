@@ -86,6 +86,15 @@ int start_xbin(screen_source& source) {
         return STATUS_FAILED;
     }
     if (source.held < header.cells_offset) {
+        // A pipe that ends in its palette or font is described again by
+        // what it held, which says the part it ends in, as for a file.
+        screen_layout ended;
+        if (!input.regular && describe_pipe(input, source.buffer.get(), source.held, true,
+                                            source.layout.width, ended) != STATUS_OK) {
+            source.status = STATUS_FAILED;
+            source.at_end = true;
+            return STATUS_FAILED;
+        }
         return fail(source, "the XBin file ends before its cells");
     }
     if (header.has_palette()) {
@@ -197,7 +206,9 @@ int start_screen_source(input_file& input, std::uint64_t width, screen_source& s
     } else if (!read_at_least(source, formats::XBIN_HEADER_SIZE)) {
         return STATUS_FAILED;
     } else {
-        status = describe_pipe(input, source.buffer.get(), source.held, width, source.layout);
+        bool ended = source.held < formats::XBIN_HEADER_SIZE;
+        status =
+            describe_pipe(input, source.buffer.get(), source.held, ended, width, source.layout);
     }
     if (status != STATUS_OK) {
         source.status = STATUS_FAILED;

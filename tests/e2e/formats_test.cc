@@ -317,26 +317,39 @@ TEST_F(formats_run, corrupt_xbin_files_are_refused_with_their_fault) {
         const char* name;
         std::string bytes;
         const char* names_field;  // a word the message must hold
+        bool in_header;           // the header alone shows the fault
     } const cases[] = {
-        {"a height that disagrees with the data", xbin_header(2, 3, 0) + cells("ab", 7), "height"},
+        {"a height that disagrees with the data", xbin_header(2, 3, 0) + cells("ab", 7), "height",
+         false},
         {"a run-length stream cut short",
          xbin_header(4, 1, 0x04) + "\xc3"
                                    "A",
-         "run"},
-        {"a width of 0", xbin_header(0, 1, 0), "width"},
-        {"a header cut short", std::string("XBIN\x1a\x01", 6), "header"},
-        {"a font cut short", xbin_header(1, 1, 0x02) + std::string(100, 'f'), "font"},
+         "run", false},
+        {"a width of 0", xbin_header(0, 1, 0), "width", true},
+        {"a header cut short", std::string("XBIN\x1a\x01", 6), "header", true},
+        {"a font cut short", xbin_header(1, 1, 0x02) + std::string(100, 'f'), "font", true},
     };
+    const std::string file_lead = "scrtool: bad.xb: ";
     for (const corrupt_case& c : cases) {
         write_file(dir / "bad.xb", c.bytes);
         for (const char* command : {"show", "text"}) {
             run_result r = run({command, "bad.xb"});
             EXPECT_EQ(r.status, 1) << c.name;
-            EXPECT_EQ(r.err.rfind("scrtool: bad.xb: ", 0), 0u) << c.name << ": " << r.err;
+            EXPECT_EQ(r.err.rfind(file_lead, 0), 0u) << c.name << ": " << r.err;
             EXPECT_NE(r.err.find(c.names_field), std::string::npos) << c.name << ": " << r.err;
-            // From a pipe too.
-            r = run({command}, c.bytes);
+            // From a pipe too, with the same fault.
+            run_result piped = run({command}, c.bytes);
+            EXPECT_EQ(piped.status, 1) << c.name;
+            EXPECT_EQ(piped.err, "scrtool: -: " + r.err.substr(file_lead.size())) << c.name;
+        }
+        // A record is never added to a file with the XBin ID whose header
+        // is at fault: it is no screen image either.
+        if (c.in_header) {
+            run_result r = run({"sauce", "add", "-o", "out.xb", "bad.xb"});
             EXPECT_EQ(r.status, 1) << c.name;
+            EXPECT_EQ(r.err.rfind(file_lead, 0), 0u) << c.name << ": " << r.err;
+            EXPECT_NE(r.err.find(c.names_field), std::string::npos) << c.name << ": " << r.err;
+            EXPECT_FALSE(fs::exists(dir / "out.xb")) << c.name;
         }
     }
 }
