@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "conversion/utf8_text.h"
-#include "formats/xbin.h"
 #include "glyphs/glyphs.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_layout.h"

@@ -245,6 +245,24 @@ TEST_F(formats_run, show_and_text_honour_a_record) {
     EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes of text";
 }
 
+TEST_F(formats_run, only_a_binary_text_record_says_how_an_image_is_shown) {
+    // A record of another kind (Character, ANSi) with a width and iCE: the
+    // cells are still those of a screen image of 80 a row, blinking.
+    record_fields f;
+    f.data_type = 1;
+    f.file_type = 1;
+    f.tinfo1 = 4;
+    f.tflags = 1;
+    f.file_size = 12;
+    write_file(dir / "c.scr", cells("abcdef", 0x9E) + sauce_tail(f));
+    EXPECT_EQ(run({"text", "c.scr"}).out, "abcdef\n");
+    run_result r = run({"show", "--color=always", "c.scr"});
+    EXPECT_EQ(r.out.rfind("\x1b[0;93;44;5mabcdef", 0), 0u) << r.out;
+    r = run({"xbin", "-o", "c.xb", "c.scr"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "c.xb").substr(0, 11), xbin_header(80, 1, 0));
+}
+
 TEST_F(formats_run, xbin_writes_the_header_and_rows_and_carries_the_record) {
     write_file(dir / "a.scr", cells("abcde", 0x1E));  // 3 cells a row: the last row is filled
     run_result r = run({"xbin", "-w", "3", "-o", "a.xb", "a.scr"});
