@@ -285,7 +285,7 @@ int pipe_bound(const input_file& input, const held_bytes& held, const png_option
     } else {
         unsigned cell_height =
             font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
-        most = 2 * (MAX_PICTURE_PIXELS / (NARROW_LETTER * cell_height));
+        most = 2 * (MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height));
     }
     most += formats::SAUCE_MAX_TAIL;
     return STATUS_OK;

@@ -215,11 +215,20 @@ int start_screen_source(input_file& input, std::uint64_t width, screen_source& s
         source.at_end = true;
         return STATUS_FAILED;
     }
-    if (source.layout.format == screen_format::xbin) return start_xbin(source);
-    // A screen image is read as it is: a regular file's cells up to its
-    // record.
-    if (input.regular) source.cells_left = *source.layout.data_size;
-    return STATUS_OK;
+    switch (source.layout.format) {
+        case screen_format::image:
+            // A screen image is read as it is: a regular file's cells up to its
+            // record.
+            if (input.regular) source.cells_left = *source.layout.data_size;
+            return STATUS_OK;
+        case screen_format::xbin:
+            return start_xbin(source);
+        case screen_format::ansi:
+            // Refused by describe until the ANSI reader starts here: it draws
+            // the canvas, whose cells next_cells then delivers.
+            break;
+    }
+    return fail(source, "is of a format that is not read here");
 }
 
 int open_screen_run(const std::string& input_name, std::uint64_t width,
@@ -235,9 +244,16 @@ int open_screen_run(const std::string& input_name, std::uint64_t width,
 bool next_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
     if (source.at_end) return false;
     drop_delivered(source);
-    if (source.xbin) return next_xbin_cells(source, cells, count);
-    if (source.input->regular) return next_file_cells(source, cells, count);
-    return next_pipe_cells(source, cells, count);
+    switch (source.layout.format) {
+        case screen_format::image:
+            if (source.input->regular) return next_file_cells(source, cells, count);
+            return next_pipe_cells(source, cells, count);
+        case screen_format::xbin:
+            return next_xbin_cells(source, cells, count);
+        case screen_format::ansi:
+            break;
+    }
+    return false;
 }
 
 }  // namespace txtcel::scrtool

@@ -16,16 +16,22 @@
 namespace txtcel::scrtool {
 namespace {
 
-// `data` and a record after it of `data_type` and `file_type` with
-// `tflags` and `tinfo1`, its FileSize the data's.
-std::string with_record(const std::string& data, std::uint8_t data_type, std::uint8_t file_type,
-                        std::uint8_t tflags = 0, std::uint16_t tinfo1 = 0) {
+// What a record says of the data before it.
+struct record_says {
+    std::uint8_t data_type;
+    std::uint8_t file_type;
+    std::uint8_t tflags = 0;
+    std::uint16_t tinfo1 = 0;
+};
+
+// `data` and a record after it that says `says`, its FileSize the data's.
+std::string with_record(const std::string& data, const record_says& says) {
     formats::sauce_record record;
     record.date = "20260101";
-    record.data_type = data_type;
-    record.file_type = file_type;
-    record.tinfo1 = tinfo1;
-    record.tflags = tflags;
+    record.data_type = says.data_type;
+    record.file_type = says.file_type;
+    record.tinfo1 = says.tinfo1;
+    record.tflags = says.tflags;
     record.font_name = "IBM VGA";
     record.file_size = formats::sauce_file_size(data.size());
     std::vector<unsigned char> tail;
@@ -68,17 +74,17 @@ struct layout_case {
 const layout_case CASES[] = {
     {"bare_cells", screen(4000), 0, screen_format::image, 4000, 80, false, 8, ""},
     {"empty", "", 0, screen_format::image, 0, 80, false, 8, ""},
-    {"binary_text_record", with_record(screen(160), 5, 20, ICE_AND_NINE), 0, screen_format::image,
+    {"binary_text_record", with_record(screen(160), {5, 20, ICE_AND_NINE}), 0, screen_format::image,
      160, 40, true, 9, "IBM VGA"},
-    {"binary_text_record_of_no_width", with_record(screen(160), 5, 0), 0, screen_format::image, 160,
-     80, false, 8, "IBM VGA"},
-    {"width_option_over_the_record", with_record(screen(160), 5, 20), 132, screen_format::image,
+    {"binary_text_record_of_no_width", with_record(screen(160), {5, 0}), 0, screen_format::image,
+     160, 80, false, 8, "IBM VGA"},
+    {"width_option_over_the_record", with_record(screen(160), {5, 20}), 132, screen_format::image,
      160, 132, false, 8, "IBM VGA"},
     // Only a BinaryText record says how a screen image is shown.
-    {"record_of_another_kind", with_record(screen(160), 1, 1, ICE_AND_NINE, 40), 0,
+    {"record_of_another_kind", with_record(screen(160), {1, 1, ICE_AND_NINE, 40}), 0,
      screen_format::image, 160, 80, false, 8, ""},
     {"xbin", xbin(40, formats::XBIN_FLAG_NON_BLINK), 0, screen_format::xbin, 91, 40, true, 8, ""},
-    {"xbin_with_a_record", with_record(xbin(40, 0), 6, 0, 0, 40), 0, screen_format::xbin, 91, 40,
+    {"xbin_with_a_record", with_record(xbin(40, 0), {6, 0, 0, 40}), 0, screen_format::xbin, 91, 40,
      false, 8, ""},
     {"xbin_at_the_width_option", xbin(40, 0), 20, screen_format::xbin, 91, 20, false, 8, ""},
 };
@@ -137,7 +143,7 @@ TEST(screen_layout, refuses_what_is_not_a_screen) {
         std::string bytes;
     } const cases[] = {
         {"an odd size", screen(3)},
-        {"an odd size before a record", with_record(screen(161), 5, 20)},
+        {"an odd size before a record", with_record(screen(161), {5, 20})},
         {"an XBin header cut short", std::string("XBIN\x1a\x01", 6)},
         {"an XBin width of 0", xbin(0, 0)},
     };
