@@ -98,8 +98,8 @@ struct drawing {
     bool xbin = false;
     std::uint64_t width = DEFAULT_WIDTH;
     std::uint8_t font = ANSILOVE_FONT_CP437;
-    std::uint8_t letter_width =
-        NARROW_LETTER;  // 9 draws the ninth column of the line-drawing characters
+    // WIDE_LETTER draws the ninth column of the line-drawing characters.
+    std::uint8_t letter_width = NARROW_LETTER;
 };
 
 std::string font_names() {

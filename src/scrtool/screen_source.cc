@@ -14,19 +14,23 @@ constexpr std::size_t LOAD_SIZE = std::size_t{256} * 1024;
 // What a pipe holds back: the most a record can take at the end of a file.
 constexpr std::size_t HOLD = formats::SAUCE_MAX_TAIL;
 
-int fail(screen_source& source, const std::string& text) {
-    complain_about(source.input->name, text);
+// Ends the source as failed, what failed having been said.
+int failed(screen_source& source) {
     source.status = STATUS_FAILED;
     source.at_end = true;
     return STATUS_FAILED;
+}
+
+int fail(screen_source& source, const std::string& text) {
+    complain_about(source.input->name, text);
+    return failed(source);
 }
 
 // Returns true when `size` bytes are whole cells; otherwise fails, having
 // said so, and returns false.
 bool whole_cells(screen_source& source, std::uint64_t size) {
     if (check_whole_cells(source.input->name, size) == STATUS_OK) return true;
-    source.status = STATUS_FAILED;
-    source.at_end = true;
+    failed(source);
     return false;
 }
 
@@ -91,9 +95,7 @@ int start_xbin(screen_source& source) {
         screen_layout ended;
         if (!input.regular && describe_pipe(input, source.buffer.get(), source.held, true,
                                             source.layout.width, ended) != STATUS_OK) {
-            source.status = STATUS_FAILED;
-            source.at_end = true;
-            return STATUS_FAILED;
+            return failed(source);
         }
         return fail(source, "the XBin file ends before its cells");
     }
@@ -210,11 +212,7 @@ int start_screen_source(input_file& input, std::uint64_t width, screen_source& s
         status =
             describe_pipe(input, source.buffer.get(), source.held, ended, width, source.layout);
     }
-    if (status != STATUS_OK) {
-        source.status = STATUS_FAILED;
-        source.at_end = true;
-        return STATUS_FAILED;
-    }
+    if (status != STATUS_OK) return failed(source);
     switch (source.layout.format) {
         case screen_format::image:
             // A screen image is read as it is: a regular file's cells up to its
