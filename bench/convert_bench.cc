@@ -105,7 +105,8 @@ void conversion(benchmark::State& state, const std::string& kind) {
 
 void register_all() {
     for (const char* kind : bench::INPUT_KINDS) {
-        for (cell_kernel k : {cell_kernel::scalar, cell_kernel::sse2, cell_kernel::avx2}) {
+        for (cell_kernel k :
+             {cell_kernel::scalar, cell_kernel::word, cell_kernel::sse2, cell_kernel::avx2}) {
             benchmark::RegisterBenchmark(
                 (std::string("kernel/") + cell_kernel_name(k) + "/" + kind).c_str(),
                 [k, kind](benchmark::State& s) { kernel(s, k, kind); });

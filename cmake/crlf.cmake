@@ -1,5 +1,5 @@
 # Copies a text file with each line ending in CR LF, as text files on
-# Windows do: the Windows ZIP's README, license and manual pages. A line
+# Windows and DOS do: the README, license and manuals of their ZIPs. A line
 # that ends in CR LF already keeps it, so that no line gets two CRs.
 # Usage: cmake -DINPUT=FILE -DOUTPUT=FILE -P crlf.cmake
 if(NOT DEFINED INPUT OR NOT DEFINED OUTPUT)

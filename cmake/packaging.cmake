@@ -7,14 +7,18 @@
 if(TXTCEL_DOS)
   find_program(TXTCEL_MANDOC mandoc REQUIRED)
   find_program(TXTCEL_COL col REQUIRED)
+  set(txtcel_crlf ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake)
   set(txtcel_dos_manual ${CMAKE_CURRENT_BINARY_DIR}/TXTCEL.TXT)
+  set(txtcel_dos_manual_lf ${CMAKE_CURRENT_BINARY_DIR}/txtcel-manual.txt)
   # col -b takes out the overstrikes mandoc makes bold and underlined
   # letters with; -x writes spaces where col would put tabs.
   add_custom_command(OUTPUT ${txtcel_dos_manual}
-    COMMAND sh -c "\"$0\" -T ascii \"$1\" | \"$2\" -b -x | sed 's/$/\\r/' > \"$3\""
+    COMMAND sh -c "\"$0\" -T ascii \"$1\" | \"$2\" -b -x > \"$3\""
             ${TXTCEL_MANDOC} ${CMAKE_CURRENT_SOURCE_DIR}/man/txtcel.1 ${TXTCEL_COL}
-            ${txtcel_dos_manual}
-    DEPENDS man/txtcel.1
+            ${txtcel_dos_manual_lf}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${txtcel_dos_manual_lf} -DOUTPUT=${txtcel_dos_manual}
+            -P ${txtcel_crlf}
+    DEPENDS man/txtcel.1 ${txtcel_crlf}
     COMMENT "Writing the manual as DOS text"
     VERBATIM)
   set(txtcel_dos_texts ${txtcel_dos_manual})
@@ -23,9 +27,9 @@ if(TXTCEL_DOS)
     list(GET text 0 source)
     list(GET text 1 name)
     add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}
-      COMMAND sh -c "sed 's/$/\\r/' \"$0\" > \"$1\"" ${CMAKE_CURRENT_SOURCE_DIR}/${source}
-              ${CMAKE_CURRENT_BINARY_DIR}/${name}
-      DEPENDS ${source}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${source}
+              -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${name} -P ${txtcel_crlf}
+      DEPENDS ${source} ${txtcel_crlf}
       COMMENT "Writing ${name} with CR LF line ends"
       VERBATIM)
     list(APPEND txtcel_dos_texts ${CMAKE_CURRENT_BINARY_DIR}/${name})

@@ -46,6 +46,102 @@ std::size_t convert_cells_scalar(const unsigned char* text, std::size_t count, l
     return i;
 }
 
+// The word kernel's loads and stores: one instruction each where the
+// processor has unaligned 32-bit accesses. The builtin, since a
+// freestanding build would call the library's memcpy for std::memcpy.
+std::uint32_t load_word(const unsigned char* text) {
+    std::uint32_t word;
+    __builtin_memcpy(&word, text, sizeof word);
+    return word;
+}
+
+void store_word(unsigned char* cells, std::uint32_t word) {
+    __builtin_memcpy(cells, &word, sizeof word);
+}
+
+// The word kernel puts bytes where a little-endian processor keeps them.
+constexpr bool LITTLE_ENDIAN_WORDS = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// The top bit of each of the word's bytes that is 0x08 to 0x0D, LF and CR
+// among them, and perhaps of bytes after the first such one; zero when
+// there is none. Such a byte, XORed with 0x08, is below 6, and taking 6
+// from it sets its top bit, which was clear; a borrow into the next byte
+// follows only such a byte, so the lowest bit set is always right.
+std::uint32_t line_end_bytes(std::uint32_t word) {
+    const std::uint32_t x = word ^ 0x08080808u;
+    return (x - 0x06060606u) & ~x & 0x80808080u;
+}
+
+// Four characters a step up to a byte near LF and CR, for a processor with
+// no vector unit, where the scalar kernel's 64-bit column costs two of its
+// few registers. The column is kept as the place in `cells` where the
+// line's row began, so the loop counts in size_t alone; unsigned arithmetic
+// keeps u - row right when that place lies before the buffer.
+std::size_t convert_cells_word(const unsigned char* text, std::size_t count, line_state& line,
+                               unsigned char* cells, std::size_t& used, std::size_t limit) {
+    constexpr std::size_t ROW_BYTES = 2 * ROW_CELLS;
+    const unsigned char attribute = line.attribute;
+    const std::uint32_t attributes = std::uint32_t{attribute} << 8 | std::uint32_t{attribute} << 24;
+    const std::uint32_t blanks = attributes | BLANK_CHAR | std::uint32_t{BLANK_CHAR} << 16;
+    const std::size_t first = used;
+    std::size_t u = first;
+    // A line already a row long counts as a full row: it gets no blanks.
+    std::size_t row =
+        u - 2 * static_cast<std::size_t>(line.column < ROW_CELLS ? line.column : ROW_CELLS);
+    bool line_ended = false;
+    std::size_t i = 0;
+    while (i < count && u <= limit) {
+        // The words that the text holds and the buffer takes, counted
+        // first so that the loop keeps one count. Each word's cells are
+        // stored before its bytes are looked at; only those before a byte
+        // near LF and CR count.
+        std::size_t words = (count - i) / 4;
+        if (words > (limit - u) / 8 + 1) words = (limit - u) / 8 + 1;
+        const unsigned char* from = text + i;
+        unsigned char* to = cells + u;
+        for (; words > 0; --words, from += 4, to += 8) {
+            const std::uint32_t w = load_word(from);
+            store_word(to, (w & 0xFFu) | (w & 0xFF00u) << 8 | attributes);
+            store_word(to + 4, (w >> 16 & 0xFFu) | (w >> 8 & 0xFF0000u) | attributes);
+            if (const std::uint32_t near = line_end_bytes(w)) {
+                const auto kept = static_cast<std::size_t>(__builtin_ctz(near)) / 8;
+                from += kept;
+                to += 2 * kept;
+                break;
+            }
+        }
+        i = static_cast<std::size_t>(from - text);
+        u = static_cast<std::size_t>(to - cells);
+        if (i == count || u > limit) break;
+        const unsigned char c = text[i];
+        if (c == CARRIAGE_RETURN && i + 1 < count && text[i + 1] == LINE_FEED) {
+            i += 2;
+        } else if (c == LINE_FEED) {
+            i += 1;
+        } else {
+            cells[u] = c;
+            cells[u + 1] = attribute;
+            u += 2;
+            i += 1;
+            continue;
+        }
+        // Lines of 80 cells or more are not padded; they run on into the
+        // next row. The blanks are stored a word at a time, the last word
+        // perhaps half past the row.
+        const std::size_t filled = u - row;
+        if (filled < ROW_BYTES) {
+            const std::size_t end = u + (ROW_BYTES - filled);
+            for (; u < end; u += 4) store_word(cells + u, blanks);
+            u = end;
+        }
+        row = u;
+        line_ended = true;
+    }
+    used = u;
+    line.column = line_ended ? (u - row) / 2 : line.column + (u - first) / 2;
+    return i;
+}
+
 #if defined(__x86_64__)
 
 // Unpacking 16 characters with 16 copies of the attribute interleaves them:
@@ -90,6 +186,8 @@ convert_function kernel_function(cell_kernel kernel) {
     switch (kernel) {
         case cell_kernel::scalar:
             return convert_cells_scalar;
+        case cell_kernel::word:
+            return LITTLE_ENDIAN_WORDS ? convert_cells_word : nullptr;
 #if defined(__x86_64__)
         case cell_kernel::sse2:
             return convert_blocks<sse2_block>;
@@ -104,7 +202,7 @@ convert_function kernel_function(cell_kernel kernel) {
 // Runs before main, so it allocates nothing: a program short of memory
 // must still reach its own code and say what failed.
 convert_function fastest_kernel() {
-    for (cell_kernel k : {cell_kernel::avx2, cell_kernel::sse2}) {
+    for (cell_kernel k : {cell_kernel::avx2, cell_kernel::sse2, cell_kernel::word}) {
         if (convert_function function = kernel_function(k)) return function;
     }
     return kernel_function(cell_kernel::scalar);
@@ -116,7 +214,8 @@ convert_function active = fastest_kernel();
 
 std::vector<cell_kernel> available_cell_kernels() {
     std::vector<cell_kernel> kernels;
-    for (cell_kernel k : {cell_kernel::scalar, cell_kernel::sse2, cell_kernel::avx2}) {
+    for (cell_kernel k :
+         {cell_kernel::scalar, cell_kernel::word, cell_kernel::sse2, cell_kernel::avx2}) {
         if (kernel_function(k) != nullptr) kernels.push_back(k);
     }
     return kernels;
@@ -137,6 +236,8 @@ const char* cell_kernel_name(cell_kernel kernel) {
     switch (kernel) {
         case cell_kernel::scalar:
             return "scalar";
+        case cell_kernel::word:
+            return "word";
         case cell_kernel::sse2:
             return "sse2";
         case cell_kernel::avx2:

@@ -1,7 +1,8 @@
 // The inner loop of the conversion: text into cells, each character followed
 // by the attribute byte, and every line end into the blank cells that fill
-// its row. One portable kernel, and vector kernels where the processor has
-// them; all give the same bytes.
+// its row. Two portable kernels, one a byte at a time and one four bytes
+// at a time in a 32-bit word for processors with no vector unit, and vector
+// kernels where the processor has them; all give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 
 namespace txtcel {
 
-enum class cell_kernel { scalar, sse2, avx2 };
+enum class cell_kernel { scalar, word, sse2, avx2 };
 
 // Kernels work in whole blocks: they may read up to KERNEL_READ_SLACK bytes
 // past the text and write up to KERNEL_WRITE_SLACK bytes past the cells they
@@ -34,7 +35,7 @@ using convert_function = std::size_t (*)(const unsigned char* text, std::size_t 
 
 // --- Interface ---
 
-// The kernels this build and this processor can run, the portable one first.
+// The kernels this build and this processor can run, the portable ones first.
 std::vector<cell_kernel> available_cell_kernels();
 
 // The kernel in use; starts as the fastest available one.
