@@ -164,8 +164,9 @@ void add_png_options(CLI::App& command, png_options& png) {
 
 // --- The table ---
 
-// Every subcommand, in the order of the help. A new one is a row here, its
-// options above, and its run function in a file of its own.
+// Every subcommand, in the order of the help. A new one is its options and
+// run function declared in commands.h, its run in a file of its own, the
+// function above that adds its options, and its row here.
 const subcommand SUBCOMMANDS[] = {
     {"make",
      "Text into a screen image: a cell for each character, each line filled with blank cells "
