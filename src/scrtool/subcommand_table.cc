@@ -78,7 +78,9 @@ bool refuse_unknown_subcommand(const std::string& program, const std::vector<reg
     std::string path;  // the rows chosen so far, as "sauce"
     for (int i = 1; i < argument_count && arguments[i][0] != '-'; ++i) {
         const std::string word = arguments[i];
-        const std::string name = path.empty() ? word : path + " " + word;
+        std::string name = path;
+        if (!name.empty()) name += ' ';
+        name += word;
         // One word names one row: "sauce show" as a single argument is none.
         const registered_row* row =
             word.find(' ') == std::string::npos ? find_row(rows, name) : nullptr;

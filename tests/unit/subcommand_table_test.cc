@@ -87,17 +87,17 @@ int run(const std::vector<std::string>& arguments, const subcommand* rows = TABL
 struct chosen_case {
     std::vector<std::string> arguments;
     const char* row;
-    int status;
     const char* file;
+    int status;
     bool flag;
 };
 
 const chosen_case CHOSEN[] = {
-    {{"one", "f.txt"}, "one", 11, "f.txt", false},
-    {{"one", "--flag"}, "one", 11, "", true},
-    {{"group", "a"}, "group a", 12, "", false},
-    {{"group", "b", "--flag", "g.txt"}, "group b", 13, "g.txt", true},
-    {{"group", "inner", "deep", "h.txt"}, "group inner deep", 14, "h.txt", false},
+    {{"one", "f.txt"}, "one", "f.txt", 11, false},
+    {{"one", "--flag"}, "one", "", 11, true},
+    {{"group", "a"}, "group a", "", 12, false},
+    {{"group", "b", "--flag", "g.txt"}, "group b", "g.txt", 13, true},
+    {{"group", "inner", "deep", "h.txt"}, "group inner deep", "h.txt", 14, false},
 };
 
 TEST(subcommand_table, runs_the_row_the_command_line_names_with_its_options) {
