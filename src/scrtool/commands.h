@@ -68,6 +68,17 @@ struct xbin_options {
     bool no_sauce = false;  // write no SAUCE record, not even one carried over
 };
 
+struct ansi_options {
+    std::vector<std::string> inputs;  // none: standard input
+    std::string output;               // with one input only
+    std::uint64_t width = 0;          // 0: from the file, else 80
+    bool ice = false;
+    bool no_sauce = false;
+    bool blank_controls = false;
+    bool extract = false;
+    encoding text_encoding = encoding::cp437;  // of ANSI read
+};
+
 // Whether this build has the png subcommand (the Windows build has not).
 extern const bool PNG_AVAILABLE;
 
@@ -82,5 +93,6 @@ int run_sauce_show(const sauce_options& options);
 int run_sauce_add(const sauce_options& options);
 int run_sauce_strip(const sauce_options& options);
 int run_xbin(const xbin_options& options);
+int run_ansi(const ansi_options& options);
 
 }  // namespace txtcel::scrtool

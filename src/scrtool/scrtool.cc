@@ -162,6 +162,23 @@ void add_png_options(CLI::App& command, png_options& png) {
         ->type_name("NAME");
 }
 
+void add_ansi_options(CLI::App& command, ansi_options& ansi) {
+    command.add_option("FILE", ansi.inputs, "Input files; - or none for standard input")
+        ->type_name("");
+    command
+        .add_option("-o,--output", ansi.output,
+                    "Output file, for one input; - or none for standard output")
+        ->type_name("OUT");
+    add_width(command, ansi.width);
+    command.add_flag("--ice", ansi.ice, "Bit 7 is a bright background, not blink");
+    command.add_flag("--no-sauce", ansi.no_sauce, "Write no SAUCE record");
+    command.add_flag("--blank-controls", ansi.blank_controls,
+                     "Write cells of BEL, BS, TAB, LF, CR, 0x1A and ESC as blanks");
+    command.add_flag("--extract", ansi.extract, "Draw ANSI art into a screen image");
+    add_choice(command, "-e,--encoding", ansi.text_encoding, ENCODINGS,
+               "Encoding of the ANSI read (default cp437)");
+}
+
 // --- The table ---
 
 // Every subcommand, in the order of the help. A new one is its options and
@@ -189,6 +206,10 @@ const subcommand SUBCOMMANDS[] = {
      PNG_AVAILABLE ? "A screen image drawn as a PC draws it, 8 by 16 pixels a cell, as PNG"
                    : "Left out of this build: drawing needs libansilove, which this system lacks",
      attach_options<add_png_options, run_png>},
+    {"ansi",
+     "A screen image, XBin or ANSI file as ANSI art; --extract draws ANSI art into a screen "
+     "image",
+     attach_options<add_ansi_options, run_ansi>},
 };
 
 }  // namespace

@@ -357,7 +357,7 @@ TEST_F(scrtool_run, answers_help_version_and_bad_usage) {
     // Every subcommand, and each of sauce's, has its own help.
     const std::vector<std::string> commands[] = {
         {"make"},         {"show"},           {"text"}, {"sauce"}, {"sauce", "show"},
-        {"sauce", "add"}, {"sauce", "strip"}, {"xbin"}, {"png"},
+        {"sauce", "add"}, {"sauce", "strip"}, {"xbin"}, {"png"},   {"ansi"},
     };
     for (std::vector<std::string> command : commands) {
         std::string usage = "Usage: scrtool";

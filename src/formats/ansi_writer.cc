@@ -1,0 +1,144 @@
+#include "formats/ansi_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/colours.h"
+
+namespace txtcel::formats {
+namespace {
+
+constexpr char RESET[] = "\x1b[0m";
+constexpr char ICE_ON[] = "\x1b[?33h";
+constexpr char LINE_END[] = "\r\n";
+constexpr unsigned char BLANK = 0x20;
+constexpr unsigned char SOLID_BLANK = 0xFF;  // drawn blank, as 0x20 and 0x00 are
+
+void append_parameter(std::string& parameters, unsigned value) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += std::to_string(value);
+}
+
+}  // namespace
+
+ansi_writer::ansi_writer(std::uint32_t width, bool ice, bool blank_controls)
+    : width_(std::max<std::uint32_t>(width, 1)),
+      ice_(ice),
+      blank_controls_(blank_controls),
+      row_(std::size_t{2} * width_) {}
+
+void ansi_writer::start(std::string& out) {
+    if (ice_) out += ICE_ON;
+    out += RESET;
+    state_ = rendition{};
+}
+
+unsigned char ansi_writer::glyph_of(unsigned char character) const {
+    if (character == 0x00) return BLANK;  // the same blank glyph
+    if (blank_controls_ && ansi_control_cell(character)) return BLANK;
+    return character;
+}
+
+bool ansi_writer::blank_on_black(const unsigned char* cell) const {
+    unsigned char glyph = glyph_of(cell[0]);
+    if (glyph != BLANK && glyph != SOLID_BLANK) return false;
+    // On an iCE screen bit 7 is part of the background; otherwise it
+    // blinks, and a blank shows nothing whether it blinks or not.
+    unsigned background_bits = ice_ ? 0xF0U : 0x70U;
+    return (cell[1] & background_bits) == 0;
+}
+
+void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::string& out) const {
+    const unsigned char attribute = cell[1];
+    const unsigned foreground = attribute & 0x0FU;
+    const unsigned background = attribute >> 4 & 0x07U;
+    const bool high_bit = (attribute & 0x80U) != 0;
+    std::string parameters;
+    // Intensity and bit 7 go off only with everything else.
+    if ((state.foreground >= 8 && foreground < 8) || (state.high_bit && !high_bit)) {
+        append_parameter(parameters, 0);
+        state = rendition{};
+    }
+    if (foreground >= 8 && state.foreground < 8) append_parameter(parameters, 1);
+    if (high_bit && !state.high_bit) append_parameter(parameters, 5);
+    if ((foreground & 7U) != (state.foreground & 7U)) {
+        append_parameter(parameters, 30 + TERMINAL_COLOUR[foreground & 7U]);
+    }
+    if (background != state.background) {
+        append_parameter(parameters, 40 + TERMINAL_COLOUR[background]);
+    }
+    if (!parameters.empty()) {
+        out += "\x1b[";
+        out += parameters;
+        out += 'm';
+    }
+    state = {foreground, background, high_bit};
+    out += static_cast<char>(glyph_of(cell[0]));
+}
+
+void ansi_writer::put_row(std::string& out) {
+    const unsigned char* cells = row_.data();
+    std::size_t end = row_cells_;
+    while (end > 0 && blank_on_black(cells + 2 * (end - 1))) --end;
+    std::string blanks;
+    for (std::size_t column = 0; column < end;) {
+        if (!blank_on_black(cells + 2 * column)) {
+            put_cell(cells + 2 * column, state_, out);
+            ++column;
+            continue;
+        }
+        // A run of blanks on black, never the row's last cells: drawn, or
+        // stepped over when that is shorter, leaving its cells undrawn.
+        std::size_t run_end = column;
+        while (blank_on_black(cells + 2 * run_end)) ++run_end;
+        rendition drawn = state_;
+        blanks.clear();
+        for (std::size_t at = column; at < run_end; ++at) put_cell(cells + 2 * at, drawn, blanks);
+        std::string forward = "\x1b[" + std::to_string(run_end - column) + "C";
+        if (forward.size() < blanks.size()) {
+            out += forward;
+        } else {
+            out += blanks;
+            state_ = drawn;
+        }
+        column = run_end;
+    }
+    // A row drawn to its last column has the cursor wrap to the next.
+    line_end_due_ = end < width_;
+}
+
+void ansi_writer::put(const unsigned char* cells, std::size_t count, std::string& out) {
+    while (count > 0) {
+        if (row_cells_ == 0 && line_end_due_) {
+            // A screen that scrolls fills its new row in the colours set:
+            // they are black before the line end.
+            if (state_.background != 0 || (ice_ && state_.high_bit)) {
+                out += RESET;
+                state_ = rendition{};
+            }
+            out += LINE_END;
+            line_end_due_ = false;
+        }
+        std::size_t take = std::min<std::size_t>(count, width_ - row_cells_);
+        std::memcpy(row_.data() + 2 * row_cells_, cells, 2 * take);
+        row_cells_ += take;
+        cells += 2 * take;
+        count -= take;
+        if (row_cells_ == width_) {
+            put_row(out);
+            row_cells_ = 0;
+            ++rows_done_;
+        }
+    }
+}
+
+void ansi_writer::finish(std::string& out) {
+    if (row_cells_ > 0) {
+        put_row(out);
+        ++rows_done_;
+        row_cells_ = 0;
+    }
+    out += RESET;
+}
+
+}  // namespace txtcel::formats

@@ -1,0 +1,73 @@
+// Screen cells written as code page 437 ANSI that ANSI.SYS, BBS software
+// and the renderers draw alike: ESC[0m first, then each cell with only the
+// SGR change it needs, blank runs on black skipped by ESC[nC where that is
+// shorter, and each row's trailing blank cells left out before its CR LF.
+// Nothing here reads a file or prints.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace txtcel::formats {
+
+// --- Interface ---
+
+// Whether the console acts on `character` instead of drawing it, so that
+// ANSI text cannot carry it as a glyph: BEL, BS, TAB, LF, CR, the
+// end-of-file byte 0x1A and ESC.
+constexpr bool ansi_control_cell(unsigned char character) {
+    return character == 0x07 || character == 0x08 || character == 0x09 || character == 0x0A ||
+           character == 0x0D || character == 0x1A || character == 0x1B;
+}
+
+class ansi_writer {
+  public:
+    // Rows of `width` cells (1 or more); `ice` when bit 7 is a bright
+    // background, which the output then turns on with ESC[?33h. With
+    // `blank_controls` a control cell is written as a blank in its
+    // attribute; without, the caller must have refused the screen that has
+    // one (ansi_control_cell), as it would be acted on, not drawn.
+    ansi_writer(std::uint32_t width, bool ice, bool blank_controls);
+
+    // Appends to `out` what the output begins with.
+    void start(std::string& out);
+
+    // Takes the next `count` cells (character and attribute) and appends
+    // to `out` the ANSI of each row they complete. A row's line end is
+    // written only once a cell of the next row comes, so the last row has
+    // none.
+    void put(const unsigned char* cells, std::size_t count, std::string& out);
+
+    // Appends the last row, which need not be full (its missing cells are
+    // not drawn), and the closing ESC[0m.
+    void finish(std::string& out);
+
+    // The rows taken, a last one that is not full among them.
+    std::uint64_t rows() const { return rows_done_ + (row_cells_ > 0 ? 1 : 0); }
+
+  private:
+    // The graphic rendition the output has set.
+    struct rendition {
+        unsigned foreground = 7;  // in DOS order, 8 and up bright
+        unsigned background = 0;  // the low three bits
+        bool high_bit = false;    // blink, or on an iCE screen a bright background
+    };
+
+    unsigned char glyph_of(unsigned char character) const;
+    bool blank_on_black(const unsigned char* cell) const;
+    void put_cell(const unsigned char* cell, rendition& state, std::string& out) const;
+    void put_row(std::string& out);
+
+    std::uint32_t width_;
+    bool ice_;
+    bool blank_controls_;
+    std::vector<unsigned char> row_;  // the row being taken
+    std::size_t row_cells_ = 0;
+    std::uint64_t rows_done_ = 0;
+    bool line_end_due_ = false;  // the last row written left out its last cells
+    rendition state_;
+};
+
+}  // namespace txtcel::formats

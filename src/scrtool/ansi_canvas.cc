@@ -1,0 +1,222 @@
+#include "scrtool/ansi_canvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/ansi_reader.h"
+#include "glyphs/glyphs.h"
+#include "conversion/utf8_text.h"
+#include "platform/file.h"
+#include "scrtool/screen_source.h"
+#include "scrtool/scrtool.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+constexpr std::uint8_t SAUCE_DATA_CHARACTER = 1;
+constexpr std::uint8_t SAUCE_FILE_ASCII = 0;
+constexpr std::uint8_t SAUCE_FILE_ANSI = 1;
+constexpr std::size_t LOAD_SIZE = std::size_t{64} * 1024;
+constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
+
+// UTF-8 read a load at a time: a sequence cut by the end of a load waits
+// for the next, and the places of problems are counted by line feeds and
+// characters, as scrtool make counts them.
+struct utf8_feed {
+    unsigned char carried[4] = {};
+    std::size_t carried_size = 0;
+    bool first = true;
+    std::uint64_t line = 1;
+    std::uint64_t column = 0;
+    std::uint64_t problem_count = 0;
+    std::vector<utf8_problem> problems;
+};
+
+void note_problem(utf8_feed& feed, utf8_problem problem) {
+    if (feed.problems.size() < KEPT_UTF8_PROBLEMS) {
+        problem.line = feed.line;
+        problem.column = feed.column;
+        feed.problems.push_back(problem);
+    }
+    ++feed.problem_count;
+}
+
+// Decodes `size` bytes at `at` into the reader. Returns false once the
+// reader has stopped.
+bool feed_utf8(utf8_feed& feed, formats::ansi_reader& reader, const unsigned char* at,
+               std::size_t size, bool last) {
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = at[i];
+        if (lead < 0x80) {
+            ++feed.column;
+            if (lead == 0x0A) {
+                ++feed.line;
+                feed.column = 0;
+            }
+            feed.first = false;
+            if (!reader.read(at + i, 1)) return false;
+            ++i;
+            continue;
+        }
+        utf8_sequence found = decode_utf8_sequence(at + i, size - i);
+        if (found.cut && !last) {
+            std::memcpy(feed.carried, at + i, size - i);
+            feed.carried_size = size - i;
+            return true;
+        }
+        ++feed.column;
+        bool mark = found.valid && feed.first && found.code_point == BYTE_ORDER_MARK;
+        feed.first = false;
+        if (mark) {
+            feed.column = 0;
+            i += found.size;
+            continue;
+        }
+        int byte = found.valid ? glyphs::cp437_byte(found.code_point) : -1;
+        if (byte < 0) {
+            utf8_problem problem;
+            if (found.valid) {
+                problem.code_point = found.code_point;
+            } else {
+                problem.size = static_cast<unsigned char>(found.size);
+                std::memcpy(problem.bytes, at + i, found.size);
+            }
+            note_problem(feed, problem);
+            byte = PROBLEM_CHAR;
+        }
+        i += found.size;
+        if (!reader.read_glyph(static_cast<unsigned char>(byte))) return false;
+    }
+    return true;
+}
+
+void say_utf8_problems(const std::string& name, const utf8_feed& feed) {
+    for (const utf8_problem& problem : feed.problems) {
+        complain(name + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) +
+                 ": " + utf8_problem_text(problem));
+    }
+    if (feed.problem_count > feed.problems.size()) {
+        std::uint64_t more = feed.problem_count - feed.problems.size();
+        complain_about(name,
+                       "and " + std::to_string(more) + " more problem" + (more == 1 ? "" : "s"));
+    }
+}
+
+// The warnings of a reading that succeeded.
+void say_what_was_met(const std::string& name, const formats::ansi_reader& reader) {
+    if (!reader.skipped().empty()) {
+        std::uint64_t total = reader.other_skipped();
+        std::string names;
+        for (const formats::ansi_skipped& skipped : reader.skipped()) {
+            total += skipped.count;
+            names += (names.empty() ? "" : ", ") + skipped.name + " (" +
+                     std::to_string(skipped.count) + ")";
+        }
+        if (reader.other_skipped() > 0) {
+            names += ", others (" + std::to_string(reader.other_skipped()) + ")";
+        }
+        complain_about(name, "warning: " + std::to_string(total) + " sequence" +
+                                 (total == 1 ? "" : "s") +
+                                 " skipped, doing nothing here: " + names);
+    }
+    if (reader.approximated_cells() > 0) {
+        std::uint64_t cells = reader.approximated_cells();
+        complain_about(name, "warning: " + std::to_string(cells) + " cell" +
+                                 (cells == 1 ? "" : "s") +
+                                 " drawn in a colour beyond the 16 of VGA, given the nearest");
+    }
+    if (reader.cut_short() > 0) {
+        complain_about(name, "warning: a sequence cut short by the end of the data is dropped");
+    }
+}
+
+int say_refusal(const std::string& name, const formats::ansi_reader& reader) {
+    const std::string row = std::to_string(reader.refused_row() + 1);
+    switch (reader.status()) {
+        case formats::ansi_status::too_many_rows:
+            complain_about(name, "draws at row " + row + "; an ANSI canvas holds at most " +
+                                     std::to_string(formats::ANSI_MAX_ROWS) + " rows");
+            break;
+        case formats::ansi_status::too_many_cells:
+            complain_about(name, "draws at row " + row + " of " + std::to_string(reader.width()) +
+                                     " cells; an ANSI canvas holds at most " +
+                                     std::to_string(formats::ANSI_MAX_CELLS) + " cells");
+            break;
+        default:
+            complain_about(name, "no memory for the canvas, at row " + row);
+    }
+    return STATUS_FAILED;
+}
+
+}  // namespace
+
+bool record_says_ansi(const formats::sauce_reading& reading) {
+    return reading.status == formats::sauce_status::found &&
+           reading.record.data_type == SAUCE_DATA_CHARACTER &&
+           (reading.record.file_type == SAUCE_FILE_ASCII ||
+            reading.record.file_type == SAUCE_FILE_ANSI);
+}
+
+bool named_ansi(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view end = name.substr(name.size() - 4);
+    return end[0] == '.' && (end[1] == 'a' || end[1] == 'A') && (end[2] == 'n' || end[2] == 'N') &&
+           (end[3] == 's' || end[3] == 'S');
+}
+
+int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
+                     ansi_canvas& canvas) {
+    canvas = ansi_canvas{};
+    if (int status = read_record(input, canvas.record)) return status;
+    const bool found = canvas.record.status == formats::sauce_status::found;
+    const formats::sauce_record& record = canvas.record.record;
+    const bool character = found && record.data_type == SAUCE_DATA_CHARACTER;
+    std::uint64_t rows = 0;
+    if (character) {
+        if (width == 0) width = record.tinfo1;
+        rows = record.tinfo2;
+        ice = ice || formats::sauce_ice_colours(record.tflags);
+    }
+    if (width == 0) width = DEFAULT_WIDTH;
+    std::uint64_t left = found ? canvas.record.data_size : input.size;
+
+    formats::ansi_reader reader(static_cast<std::uint32_t>(width), ice);
+    std::vector<unsigned char> load(LOAD_SIZE + 4);
+    utf8_feed feed;
+    if (!platform::seek_to(input.file, 0)) {
+        complain_about(input.name, "cannot seek: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    for (bool reading = true; reading;) {
+        std::size_t carried = feed.carried_size;
+        std::memcpy(load.data(), feed.carried, carried);
+        feed.carried_size = 0;
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, LOAD_SIZE));
+        std::int64_t got =
+            want == 0 ? 0 : platform::read_load(input.file, load.data() + carried, want);
+        if (got < 0) {
+            complain_about(input.name, "read failed: " + platform::error_text());
+            return STATUS_FAILED;
+        }
+        left -= static_cast<std::uint64_t>(got);
+        const bool last = got == 0 || left == 0;
+        const std::size_t size = carried + static_cast<std::size_t>(got);
+        reading = text_encoding == encoding::utf8 ? feed_utf8(feed, reader, load.data(), size, last)
+                                                  : reader.read(load.data(), size);
+        if (last) break;
+    }
+    reader.finish(rows);
+    if (reader.refused()) return say_refusal(input.name, reader);
+    say_what_was_met(input.name, reader);
+    if (feed.problem_count > 0) {
+        say_utf8_problems(input.name, feed);
+        return STATUS_FAILED;
+    }
+    canvas.width = width;
+    canvas.rows = reader.rows();
+    canvas.cells = reader.take_cells();
+    canvas.ice = reader.ice();
+    return STATUS_OK;
+}
+
+}  // namespace txtcel::scrtool

@@ -1,0 +1,44 @@
+// An ANSI file read onto a canvas of screen cells, for every subcommand
+// that takes ANSI art: its SAUCE record honoured (the width, the height, the
+// iCE flag) and kept out of the drawing, and what the reader skipped or
+// changed said in warnings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/sauce.h"
+#include "scrtool/commands.h"
+#include "scrtool/streams.h"
+
+namespace txtcel::scrtool {
+
+struct ansi_canvas {
+    std::vector<unsigned char> cells;  // rows x width cells, character and attribute
+    std::uint64_t width = 0;
+    std::uint64_t rows = 0;
+    bool ice = false;
+    formats::sauce_reading record;  // the file's own
+};
+
+// --- Interface ---
+
+// Whether a record says the file is ANSI: DataType 1 (character) with
+// FileType 0 (ASCII) or 1 (ANSi).
+bool record_says_ansi(const formats::sauce_reading& reading);
+
+// Whether `name` ends in ".ans", in any case.
+bool named_ansi(std::string_view name);
+
+// Reads the ANSI file in `input`, a regular file (spool a pipe first), onto
+// a canvas `width` cells wide (0: the record's TInfo1, else 80), bit 7 a
+// bright background when `ice` is set or the file says so, its text code
+// page 437 or UTF-8. Returns STATUS_OK, or STATUS_FAILED after saying why:
+// a failed read, a corrupt record, a canvas past the limits, or UTF-8 that
+// has no glyph (listed as scrtool make lists it).
+int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
+                     ansi_canvas& canvas);
+
+}  // namespace txtcel::scrtool

@@ -1,0 +1,200 @@
+// scrtool ansi both ways, on real files and pipes in a temporary
+// directory: the bytes written, the record, the messages and the status.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+#include "temp_dir.h"
+
+namespace txtcel {
+namespace {
+
+using testing::read_file;
+using testing::run_result;
+using testing::write_file;
+
+constexpr std::size_t RECORD = 128;
+
+std::string cells_of(const std::string& text, char attribute) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        out += attribute;
+    }
+    return out;
+}
+
+// A record's little-endian field at `at` in the last 128 bytes.
+unsigned record_field(const std::string& file, std::size_t at, std::size_t size) {
+    const std::string record = file.substr(file.size() - RECORD);
+    unsigned value = 0;
+    for (std::size_t i = size; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(record[at + i]);
+    return value;
+}
+
+class ansi_run : public ::testing::Test {
+  protected:
+    testing::temp_dir dir;
+
+    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+
+    run_result run(const std::vector<std::string>& arguments) {
+        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments));
+    }
+    run_result run(const std::vector<std::string>& arguments, const std::string& input) {
+        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
+                                         testing::stdout_kind::pipe, RLIM_INFINITY, &input));
+    }
+    std::vector<std::string> files() { return testing::sorted_names(dir.path()); }
+
+  private:
+    static run_result check(run_result r) {
+        EXPECT_EQ(r.signal, 0) << "scrtool must not die by a signal";
+        return r;
+    }
+};
+
+TEST_F(ansi_run, writes_ansi_with_its_record_and_reads_it_back) {
+    // Two rows of 40: a coloured word, then a row of blanks but its last.
+    const std::string screen = cells_of("Hi" + std::string(38, ' '), '\x1e') +
+                               cells_of(std::string(39, ' ') + "!", '\x07');
+    write_file(dir / "s.scr", screen);
+    run_result written = run({"ansi", "-w", "40", "s.scr", "-o", "s.ans"});
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(written.err, "");
+    const std::string ansi = read_file(dir / "s.ans");
+    const std::string body =
+        "\x1b[0m\x1b[1;33;44mHi" + std::string(38, ' ') + "\x1b[39C\x1b[0m!\x1b[0m";
+    ASSERT_EQ(ansi.substr(0, body.size() + 1), body + "\x1a");
+    EXPECT_EQ(ansi.size(), body.size() + 1 + RECORD);
+    EXPECT_EQ(ansi.substr(ansi.size() - RECORD, 7), "SAUCE00");
+    EXPECT_EQ(record_field(ansi, 90, 4), body.size()) << "FileSize";
+    EXPECT_EQ(record_field(ansi, 94, 1), 1u) << "DataType";
+    EXPECT_EQ(record_field(ansi, 95, 1), 1u) << "FileType";
+    EXPECT_EQ(record_field(ansi, 96, 2), 40u) << "TInfo1";
+    EXPECT_EQ(record_field(ansi, 98, 2), 2u) << "TInfo2";
+
+    // Back, at the record's width, as a screen image with a BinaryText
+    // record; the blanks on black come back in attribute 7.
+    run_result back = run({"ansi", "--extract", "s.ans", "-o", "back.scr"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const std::string image = read_file(dir / "back.scr");
+    ASSERT_EQ(image.size(), screen.size() + 1 + RECORD);
+    EXPECT_EQ(image.substr(0, screen.size()), screen);
+    EXPECT_EQ(record_field(image, 94, 1), 5u);
+    EXPECT_EQ(record_field(image, 95, 1), 20u);
+    run_result bare = run({"ansi", "--extract", "--no-sauce", "s.ans", "-o", "bare.scr"});
+    EXPECT_EQ(read_file(dir / "bare.scr"), screen);
+}
+
+TEST_F(ansi_run, reads_a_pipe_and_writes_standard_output) {
+    run_result r = run({"ansi", "--no-sauce", "-w", "2"}, cells_of("AB", '\x07'));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\x1b[0mAB\x1b[0m");
+    run_result extracted = run({"ansi", "--extract"},
+                               "\x1b[2;3H\x1b[1;31mX\x1a"
+                               "ignored");
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    std::string expected =
+        cells_of(std::string(80, ' '), '\x07') + cells_of("  X" + std::string(77, ' '), '\x07');
+    expected[2 * 82 + 1] = '\x0c';
+    EXPECT_EQ(extracted.out, expected) << "80 columns, no record added";
+}
+
+TEST_F(ansi_run, refuses_cells_of_controls_with_their_places_and_writes_nothing) {
+    std::string screen = cells_of(std::string(160, 'x'), '\x07');
+    for (int i = 0; i < 12; ++i) screen[2 * (i * 13)] = "\t\n\r\x1b\x07\x08\x1a"[i % 7];
+    write_file(dir / "c.scr", screen);
+    run_result r = run({"ansi", "c.scr", "-o", "c.ans"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: c.scr: has 12 cells of a control that ANSI text cannot carry as a glyph "
+              "(BEL, BS, TAB, LF, CR, 0x1A, ESC), at 1:1, 1:14, 1:27, 1:40, 1:53, 1:66, 1:79, "
+              "2:12, 2:25, 2:38 and 2 more; --blank-controls writes them as blanks (a tab in "
+              "the text made into the screen is such a cell: expand it to spaces first)\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"c.scr"}));
+    run_result blanked = run({"ansi", "--blank-controls", "c.scr", "-o", "c.ans"});
+    EXPECT_EQ(blanked.status, 0) << blanked.err;
+    EXPECT_EQ(read_file(dir / "c.ans").substr(0, 6), "\x1b[0m x");
+}
+
+TEST_F(ansi_run, writes_several_files_each_beside_its_input) {
+    const std::string screen = cells_of("A", '\x07');
+    for (const char* name : {"a.scr", "B.SCR", "c", "p.scr", "p.ans", "r.scr", "r.bin"}) {
+        write_file(dir / name, name == std::string("p.ans") ? "P" : screen);
+    }
+    run_result refused = run({"ansi", "a.scr", "c", "-o", "x.ans"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "scrtool: -o names one output; with several files each is written beside its "
+              "input\n");
+
+    run_result r =
+        run({"ansi", "a.scr", "B.SCR", "c", "p.scr", "p.ans", "missing.scr", "r.scr", "r.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: p.scr: its output p.ans is one of the inputs; it is left out\n"
+              "scrtool: p.ans: its output p.ans is one of the inputs; it is left out\n"
+              "scrtool: missing.scr: cannot open: No such file or directory\n"
+              "scrtool: r.bin: its output r.ans was written by this run already; it is left "
+              "out\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"B.ANS", "B.SCR", "a.ans", "a.scr", "c", "c.ANS",
+                                                 "p.ans", "p.scr", "r.ans", "r.bin", "r.scr"}));
+    run_result extracted = run({"ansi", "--extract", "p.ans", "B.ANS"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(read_file(dir / "p.scr").substr(0, 2), "P\x07");
+    EXPECT_EQ(read_file(dir / "B.SCR").substr(0, 2), "A\x07");
+}
+
+TEST_F(ansi_run, warns_of_what_it_skips_and_changes) {
+    run_result r = run({"ansi", "--extract", "--no-sauce"},
+                       "\x1b[?25l\x1b[?25l\x1b[2;5r\x1b[38;2;250;0;0mAB\x1b[0mC\x1b[3");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "scrtool: -: warning: 3 sequences skipped, doing nothing here: ESC[?25l (2), "
+              "ESC[r (1)\n"
+              "scrtool: -: warning: 2 cells drawn in a colour beyond the 16 of VGA, given the "
+              "nearest\n"
+              "scrtool: -: warning: a sequence cut short by the end of the data is dropped\n");
+}
+
+TEST_F(ansi_run, refuses_a_canvas_past_its_rows_and_allocates_nothing_for_moves) {
+    run_result far = run({"ansi", "--extract"}, "\x1b[1000001;1HX");
+    EXPECT_EQ(far.status, 1);
+    EXPECT_EQ(far.err,
+              "scrtool: -: draws at row 1000001; an ANSI canvas holds at most 1000000 rows\n");
+    run_result moved = run({"ansi", "--extract"}, "\x1b[99999999B\x1b[99999999C");
+    EXPECT_EQ(moved.status, 0) << moved.err;
+    EXPECT_EQ(moved.out, "");
+}
+
+TEST_F(ansi_run, reads_utf8_through_the_glyph_table) {
+    run_result r = run({"ansi", "--extract", "-e", "utf-8", "-w", "4"},
+                       "\xe2\x95\x94\xe2\x95\x90\xe2\x97\x99\x1b[31m\xc3\xa9");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 8), "\xc9\x07\xcd\x07\x0a\x07\x82\x04");
+    run_result bad = run({"ansi", "--extract", "-e", "utf-8"}, "A\n\xc5\x91");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "scrtool: -:2:1: U+0151 has no code page 437 glyph\n");
+}
+
+TEST_F(ansi_run, takes_the_width_of_the_record_and_warns_when_a_screen_record_cannot_say_it) {
+    std::string record = "SAUCE00" + std::string(75, ' ') + "20260101" + std::string(4, '\0') +
+                         "\x01\x01" + std::string("\x51\0\0\0\0\0\0\0", 8) + '\0' + '\0' +
+                         std::string(22, '\0');
+    write_file(dir / "w.ans", std::string(81, 'x') + "y\x1a" + record);
+    run_result r = run({"ansi", "--extract", "w.ans", "-o", "w.scr"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "scrtool: w.ans: warning: its width of 81 cells is lost, and no SAUCE record is "
+              "written: a screen image's record holds only even widths up to 510; an XBin file "
+              "(scrtool xbin) keeps it\n");
+    EXPECT_EQ(read_file(dir / "w.scr").size(), 2u * 81 * 2);
+}
+
+}  // namespace
+}  // namespace txtcel

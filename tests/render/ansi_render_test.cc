@@ -1,0 +1,253 @@
+// scrtool ansi checked by a reader nobody here wrote: what it writes,
+// ansilove draws as scrtool png draws the screen; what it reads, it draws
+// as ansilove draws the file, but where a difference is named. Without
+// ansilove on PATH the tests skip, saying so.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "png_picture.h"
+#include "run_binary.h"
+#include "skip.h"
+#include "temp_dir.h"
+
+namespace txtcel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::find_on_path;
+using testing::picture;
+using testing::read_png;
+using testing::run_result;
+using testing::write_file;
+
+constexpr unsigned CELL_WIDTH = 8;
+constexpr unsigned CELL_HEIGHT = 16;
+
+// Returns an empty string when the pictures are the same pixel for pixel
+// over their first `rows` rows of cells (all when 0), or where they first
+// differ.
+std::string difference(const picture& a, const picture& b, unsigned rows = 0) {
+    unsigned height = rows == 0 ? a.height : rows * CELL_HEIGHT;
+    if (a.width != b.width || (rows == 0 && a.height != b.height) || a.height < height ||
+        b.height < height) {
+        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
+               std::to_string(b.width) + " x " + std::to_string(b.height);
+    }
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < a.width; ++x) {
+            if (!(a.at(x, y) == b.at(x, y))) {
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (row " +
+                       std::to_string(y / CELL_HEIGHT) + ", column " +
+                       std::to_string(x / CELL_WIDTH) + ")";
+            }
+        }
+    }
+    return {};
+}
+
+// A screen of `rows` rows of `width` cells, the attributes running through
+// all 256 and the characters through every glyph but the controls that
+// ANSI text cannot carry, with blank runs on black among them.
+std::string generated_screen(unsigned width, unsigned rows) {
+    static const std::string REFUSED = "\x07\x08\x09\x0a\x0d\x1a\x1b";
+    std::string out;
+    unsigned character = 0;
+    for (unsigned cell = 0; cell < width * rows; ++cell) {
+        if (cell % 97 < 12) {
+            out += ' ';
+            out += '\x07';
+            continue;
+        }
+        do {
+            character = (character + 1) % 256;
+        } while (REFUSED.find(static_cast<char>(character)) != std::string::npos);
+        out += static_cast<char>(character);
+        out += static_cast<char>(cell % 256);
+    }
+    return out;
+}
+
+class ansi_render : public ::testing::Test {
+  protected:
+    testing::temp_dir dir;
+    std::string ansilove;
+
+    void SetUp() override {
+        signal(SIGPIPE, SIG_IGN);
+        ansilove = find_on_path("ansilove");
+        if (ansilove.empty()) {
+            TXTCEL_SKIP("ansilove is not on PATH (Debian: apt-get install ansilove)");
+        }
+    }
+
+    run_result scrtool(const std::vector<std::string>& arguments) {
+        run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments);
+        EXPECT_EQ(r.signal, 0);
+        return r;
+    }
+
+    picture read(const std::string& name) {
+        picture image;
+        EXPECT_EQ(read_png(dir / name, image), "") << name;
+        return image;
+    }
+
+    // scrtool png's picture of the screen image `name`.
+    picture png_of(const std::string& name, std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), "png");
+        arguments.insert(arguments.end(), {"-o", name + ".png", name});
+        run_result r = scrtool(arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return read(name + ".png");
+    }
+
+    picture ansilove_of(const std::string& name, std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.end(), {"-o", name + ".ansilove.png", name});
+        run_result r = testing::run_binary(ansilove, dir.path(), arguments);
+        EXPECT_EQ(r.status, 0) << r.err << r.out;
+        return read(name + ".ansilove.png");
+    }
+};
+
+TEST_F(ansi_render, what_it_writes_ansilove_draws_as_the_screen) {
+    const struct {
+        unsigned width;
+        bool ice;
+        bool by_record;  // ansilove -S, taking the width and iCE from the record
+    } cases[] = {{40, false, false}, {80, false, false}, {132, false, false}, {160, false, false},
+                 {80, true, false},  {160, true, false}, {80, false, true},   {132, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width) + (c.ice ? ", iCE" : "") +
+                     (c.by_record ? ", -S" : ""));
+        // 256 rows of 40 cells and more: every attribute with many glyphs.
+        const unsigned rows = 256 * 40 / c.width + 1;
+        write_file(dir / "screen.scr", generated_screen(c.width, rows));
+        std::vector<std::string> look = {"-w", std::to_string(c.width)};
+        if (c.ice) look.push_back("--ice");
+        std::vector<std::string> write = {"ansi", "screen.scr", "-o", "screen.ans"};
+        write.insert(write.end(), look.begin(), look.end());
+        run_result written = scrtool(write);
+        ASSERT_EQ(written.status, 0) << written.err;
+        std::vector<std::string> theirs = {"-S"};
+        if (!c.by_record) {
+            theirs = {"-c", std::to_string(c.width)};
+            if (c.ice) theirs.push_back("-i");
+        }
+        picture expected = png_of("screen.scr", look);
+        EXPECT_EQ(difference(ansilove_of("screen.ans", theirs), expected), "");
+        // And read back, the screen drawn is the same.
+        run_result extracted = scrtool({"ansi", "--extract", "screen.ans", "-o", "back.scr"});
+        ASSERT_EQ(extracted.status, 0) << extracted.err;
+        EXPECT_EQ(extracted.err, "");
+        EXPECT_EQ(difference(png_of("back.scr"), expected), "");
+    }
+}
+
+// Hand-written ANSI, each holding a rule: ansilove draws what scrtool draws
+// where the two agree.
+TEST_F(ansi_render, hand_written_files_draw_as_ansilove_draws_them) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"wrap", std::string(100, 'A') + "\r\nB"},
+        {"every_sgr_colour",
+         "\x1b[30;47mA\x1b[31;46mB\x1b[32;45mC\x1b[33;44mD\x1b[34;43mE\x1b[35;42mF\x1b[36;41mG"
+         "\x1b[37;40mH\x1b[1;30mI\x1b[1;31mJ\x1b[0;7;32mK\x1b[0m\r\nend"},
+        {"positions",
+         "\x1b[3;5HA\x1b[1;1HB\x1b[2BC\x1b[1AD\x1b[3CE\x1b[2DF\x1b[sG\x1b[5;1HH\x1b[uI"},
+        {"erase_all", "AAAA\r\nBBBB\x1b[2JC"},
+        {"skipped_modes", "\x1b[?25lA\x1b[?1000hB\x1b[0mC"},
+        {"end_of_file_byte", "AB\r\nCD\x1a\r\nEF"},
+        {"record_width", std::string(50, 'X') +
+                             "\x1a"
+                             "SAUCE00" +
+                             std::string(35 + 20 + 20, ' ') + "20260101" + std::string(4, '\0') +
+                             "\x01\x01" + std::string("\x28\0\0\0\0\0\0\0", 8) + '\0' + '\0' +
+                             std::string(22, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".ans";
+        write_file(dir / name, c.bytes);
+        run_result r = scrtool({"ansi", "--extract", name, "-o", "drawn.scr"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const bool by_record = std::string(c.name) == "record_width";
+        EXPECT_EQ(difference(ansilove_of(name, by_record ? std::vector<std::string>{"-S"}
+                                                         : std::vector<std::string>{}),
+                             png_of("drawn.scr")),
+                  "");
+    }
+}
+
+// Where this reader and ansilove part on purpose, the file is drawn as
+// ANSI.SYS draws it; ansilove's picture differs from it.
+TEST_F(ansi_render, differs_from_ansilove_where_ansi_sys_is_followed) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"lone_cr", "ABC\rX", "ansilove ignores a CR; ANSI.SYS returns to column 0"},
+        {"tab", "ABC\tX", "ansilove moves 8 columns; DOS moves to the next multiple of 8"},
+        {"erase_line", "ABCD\x1b[1;2H\x1b[44m\x1b[K",
+         "ansilove ignores K; ANSI.SYS erases in the current attribute"},
+        {"unknown_final_byte", "\x1b[2;20rAB",
+         "ansilove reads on past a final byte it does not know, to one it knows (here A)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".ans";
+        write_file(dir / name, c.bytes);
+        run_result r = scrtool({"ansi", "--extract", name, "-o", "drawn.scr"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(difference(ansilove_of(name), png_of("drawn.scr")), "") << c.why;
+    }
+}
+
+// Real art from the field: drawn as ansilove draws it. palette.ans turns
+// iCE on, and embeds a font and a palette in strings, which ansilove draws
+// as 48 rows of text under the 24 of the picture, and this reader skips.
+// blademaster.ans erases its lower rows with ESC[K and draws them anew;
+// ansilove ignores ESC[K and shows the old text under the new, so scrtool
+// is given the file without them, to check that nothing else differs.
+TEST_F(ansi_render, real_art_draws_as_ansilove_draws_it) {
+    // TXTCEL_ART names another place for it, for a checkout elsewhere.
+    const char* elsewhere = std::getenv("TXTCEL_ART");
+    const fs::path art = fs::path(elsewhere != nullptr ? elsewhere : TXTCEL_ART_DIR);
+    if (!fs::exists(art / "palette.ans")) {
+        TXTCEL_SKIP("the real art is not beside the repository (" + art.string() + ")");
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        unsigned rows;  // the rows compared; 0 for the whole picture
+        bool without_erase_line;
+    } cases[] = {{"blademaster.ans", {}, 0, true}, {"palette.ans", {"-i"}, 24, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(art / c.name, dir / c.name);
+        std::string bytes = testing::read_file(dir / c.name);
+        for (std::size_t at;
+             c.without_erase_line && (at = bytes.find("\x1b[K")) != std::string::npos;) {
+            bytes.erase(at, 3);
+        }
+        write_file(dir / "read.ans", bytes);
+        run_result r = scrtool({"ansi", "--extract", "read.ans", "-o", "drawn.scr"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        picture ours = png_of("drawn.scr");
+        picture theirs = ansilove_of(c.name, c.arguments);
+        EXPECT_EQ(difference(theirs, ours, c.rows), "");
+        if (c.rows != 0) {
+            EXPECT_EQ(ours.height, c.rows * CELL_HEIGHT);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace txtcel

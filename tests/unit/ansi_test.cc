@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/ansi_reader.h"
+#include "formats/ansi_sequences.h"
+#include "formats/ansi_writer.h"
+#include "formats/colours.h"
+
+namespace txtcel::formats {
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+// Steps every byte of `text` and returns the kinds of the tokens, a letter
+// each: t text, c control sequence, e escape, s string, i interrupted (then
+// the byte again).
+std::string token_kinds(ansi_tokenizer& tokenizer, const std::string& text) {
+    std::string kinds;
+    for (char c : text) {
+        for (;;) {
+            ansi_step step = tokenizer.step(static_cast<unsigned char>(c));
+            const char* letters = ".tcesi";
+            if (step.kind != ansi_token_kind::none) kinds += letters[static_cast<int>(step.kind)];
+            if (!step.again) break;
+        }
+    }
+    return kinds;
+}
+
+TEST(ansi_tokenizer, frames_text_sequences_escapes_and_strings) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string kinds;
+        bool cut;
+    } cases[] = {
+        {"text", "ab\r\n\x01", "ttttt", false},
+        {"control_sequence", "\x1b[1;31mA", "ct", false},
+        {"intermediate", "\x1b[0 DA", "ct", false},
+        {"escape_and_its_byte",
+         "\x1b"
+         "cA\x1b\nB",
+         "etet", false},
+        {"device_control_string_to_its_terminator",
+         "\x1bPab\x07"
+         "c\x1b\\A",
+         "st", false},
+        {"operating_system_command_to_bel",
+         "\x1b]4;1\x07"
+         "A",
+         "st", false},
+        {"escape_inside_a_string_is_its_content", "\x1b_a\x1bz\x1b\\A", "st", false},
+        {"interrupted_by_a_control", "\x1b[3\nA", "itt", false},
+        {"interrupted_by_a_new_escape", "\x1b[3\x1b[mA", "ict", false},
+        {"cut_short", "A\x1b[31", "t", true},
+        {"cut_short_in_a_string", "\x1bPabc", "", true},
+        {"lone_escape_at_the_end", "A\x1b", "t", true},
+    };
+    for (const auto& c : cases) {
+        ansi_tokenizer tokenizer;
+        EXPECT_EQ(token_kinds(tokenizer, c.input), c.kinds) << c.name;
+        EXPECT_EQ(tokenizer.finish(), c.cut) << c.name;
+    }
+}
+
+TEST(ansi_tokenizer, reads_parameters_missing_clamped_and_marked) {
+    ansi_tokenizer tokenizer;
+    EXPECT_EQ(token_kinds(tokenizer, "\x1b[;5;99999999999999;H"), "c");
+    const ansi_control_sequence& s = tokenizer.sequence();
+    EXPECT_EQ(s.final_byte, 'H');
+    ASSERT_EQ(s.parameter_count, 4u);
+    EXPECT_FALSE(s.given[0]);
+    EXPECT_EQ(s.at_least_one(0), 1u);
+    EXPECT_EQ(s.value(1), 5u);
+    EXPECT_EQ(s.value(2), ANSI_PARAMETER_MAX);
+    EXPECT_FALSE(s.given[3]);
+    EXPECT_FALSE(s.odd);
+
+    EXPECT_EQ(token_kinds(tokenizer, "\x1b[?7;33h"), "c");
+    EXPECT_EQ(tokenizer.sequence().private_marker, '?');
+    EXPECT_EQ(tokenizer.sequence().value(1), 33u);
+    EXPECT_EQ(token_kinds(tokenizer, "\x1b[1?h"), "c");
+    EXPECT_TRUE(tokenizer.sequence().odd) << "a marker after a parameter";
+    EXPECT_EQ(token_kinds(tokenizer, "\x1b[ 1q"), "c");
+    EXPECT_TRUE(tokenizer.sequence().odd) << "a parameter after an intermediate";
+    EXPECT_EQ(token_kinds(tokenizer, "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17m"), "c");
+    EXPECT_TRUE(tokenizer.sequence().odd) << "more parameters than are kept";
+    EXPECT_EQ(token_kinds(tokenizer, "\x1b[m"), "c");
+    EXPECT_EQ(tokenizer.sequence().parameter_count, 0u);
+}
+
+TEST(ansi_tokenizer, ends_a_string_at_its_limit_and_reads_on) {
+    ansi_tokenizer tokenizer;
+    std::string input = "\x1bP" + std::string(ANSI_STRING_LIMIT, 'x') + "A";
+    EXPECT_EQ(token_kinds(tokenizer, input), "st");
+    EXPECT_TRUE(tokenizer.string_unterminated());
+    EXPECT_EQ(token_kinds(tokenizer, "\x1bX" + std::string(ANSI_STRING_LIMIT - 1, 'x') + "\x1b\\"),
+              "s");
+    EXPECT_FALSE(tokenizer.string_unterminated());
+}
+
+struct cell_check {
+    std::uint64_t row;
+    std::uint32_t column;
+    unsigned char attribute;
+};
+
+struct reading_case {
+    const char* name;
+    std::uint32_t width;
+    std::string input;
+    std::vector<std::string> rows;  // the characters, each row `width` long
+    std::vector<cell_check> attributes = {};
+};
+
+std::string row_text(const ansi_reader& reader, std::uint64_t row) {
+    std::string text;
+    for (std::uint32_t column = 0; column < reader.width(); ++column) {
+        text += static_cast<char>(reader.cells()[2 * (row * reader.width() + column)]);
+    }
+    return text;
+}
+
+unsigned attribute_at(const ansi_reader& reader, std::uint64_t row, std::uint32_t column) {
+    return reader.cells()[2 * (row * reader.width() + column) + 1];
+}
+
+ansi_reader read_all(const std::string& input, std::uint32_t width, ansi_limits limits = {}) {
+    ansi_reader reader(width, false, limits);
+    reader.read(reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    reader.finish();
+    return reader;
+}
+
+TEST(ansi_reader, draws_each_rule_as_ansi_sys_does) {
+    const reading_case cases[] = {
+        {"text_in_light_grey", 4, "AB", {"AB  "}, {{0, 0, 0x07}, {0, 3, 0x07}}},
+        {"wrap_at_the_edge_at_once", 4, "ABCDE", {"ABCD", "E   "}},
+        {"line_end_after_a_full_row_leaves_an_empty_row", 4, "ABCD\r\nE", {"ABCD", "    ", "E   "}},
+        {"carriage_return_to_column_0", 4, "ABC\rX", {"XBC "}},
+        {"line_feed_to_the_next_row_start", 4, "AB\nC", {"AB  ", "C   "}},
+        {"tab_to_the_next_multiple_of_8", 12, "A\tB\tC", {"A       B   ", "C           "}},
+        {"tab_past_the_edge_wraps", 10, "ABCDEFGHI\tX", {"ABCDEFGHI ", "X         "}},
+        {"backspace_stops_at_column_0", 4, "AB\b\bX\b\bY", {"YB  "}},
+        {"bel_is_ignored", 4, "A\aB", {"AB  "}},
+        {"end_of_file_byte_ends_the_data",
+         4,
+         "A\x1a"
+         "B",
+         {"A   "}},
+        {"other_controls_are_glyphs", 3, "\x01\x7f\x1c", {"\x01\x7f\x1c"}},
+        {"position", 4, "\x1b[2;3HX", {"    ", "  X "}},
+        {"position_missing_and_0_are_1", 4, "AB\x1b[HX\x1b[0;0fY\x1b[;3HZ", {"YBZ "}},
+        {"position_past_the_width_is_the_last_column", 4, "\x1b[1;99HX", {"   X"}},
+        {"up_stops_at_row_0", 4, "\x1b[3BX\x1b[9AY", {" Y  ", "    ", "    ", "X   "}},
+        {"forward_stops_at_the_last_column", 4, "\x1b[99CX", {"   X"}},
+        {"forward_0_is_1", 4, "A\x1b[0CB", {"A B "}},
+        {"back_stops_at_column_0", 4, "AB\x1b[9DX", {"XB  "}},
+        {"parameters_clamp", 4, "\x1b[99999999999999999999CX", {"   X"}},
+        {"save_and_restore", 4, "A\x1b[sBC\x1b[uX", {"AXC "}},
+        {"erase_display_2_empties_and_homes", 4, "AB\r\nCD\x1b[31m\x1b[2JX", {"X   "}},
+        {"erase_below",
+         4,
+         "ABC\r\nDEF\x1b[1;2H\x1b[44m\x1b[J",
+         {"A   ", "    "},
+         {{0, 0, 0x07}, {0, 1, 0x17}, {1, 0, 0x17}}},
+        {"erase_above", 4, "ABC\r\nDEF\x1b[2;2H\x1b[1J", {"    ", "  F "}},
+        {"erase_line_right", 5, "ABCD\x1b[1;2H\x1b[41m\x1b[K", {"A    "}, {{0, 4, 0x47}}},
+        {"erase_line_left", 5, "ABCD\x1b[1;3H\x1b[1K", {"   D "}},
+        {"erase_line_whole", 5, "ABCD\x1b[2K", {"     "}},
+        {"erased_cells_count_as_drawn", 2, "\x1b[3;1H\x1b[K", {"  ", "  ", "  "}},
+        {"wrap_off_overwrites_the_last_column", 4, "\x1b[?7lABCDE", {"ABCE"}},
+        {"dos_wrap_off", 4, "\x1b[=7lABCDE", {"ABCE"}},
+        {"wrap_on_again", 4, "\x1b[?7lABCDE\x1b[?7hFG", {"ABCF", "G   "}},
+        {"a_cursor_move_alone_draws_nothing", 4, "A\x1b[5B\x1b[3C\r\n\n", {"A   "}},
+        {"the_skipped_draw_nothing",
+         4,
+         "\x1b[2;5rA\x1b[?25lB\x1bP0;1;0{ x\x1b\\C\x1b]P0ffffff\x07"
+         "D",
+         {"ABCD"}},
+        {"an_interrupted_sequence_is_dropped", 4, "\x1b[3\nA", {"    ", "A   "}},
+        {"a_sequence_cut_short_is_dropped", 4, "A\x1b[31", {"A   "}},
+        {"sgr_colours_in_dos_order",
+         8,
+         "\x1b[31mA\x1b[32mB\x1b[33mC\x1b[34mD\x1b[35mE\x1b[36mF\x1b[37mG\x1b[30mH",
+         {"ABCDEFGH"},
+         {{0, 0, 4}, {0, 1, 2}, {0, 2, 6}, {0, 3, 1}, {0, 4, 5}, {0, 5, 3}, {0, 6, 7}, {0, 7, 0}}},
+        {"sgr_forms",
+         18,
+         "\x1b[1;31mA\x1b[0;5;44mB\x1b[0;7mC\x1b[1;7mD\x1b[0;1;2mE\x1b[1;22mF\x1b[5;25mG"
+         "\x1b[7;27mH\x1b[32;39mI\x1b[42;49mJ\x1b[91mK\x1b[0;103mL\x1b[1m\x1b[34mM\x1b[m"
+         "N\x1b[0;36;41mO\x1b[31m\x1bmP\x1b[1;32mQ\x1b[0;46;7mR",
+         {"ABCDEFGHIJKLMNOPQR"},
+         {{0, 0, 0x0C},
+          {0, 1, 0x97},
+          {0, 2, 0x70},
+          {0, 3, 0x78},
+          {0, 4, 0x07},
+          {0, 5, 0x07},
+          {0, 6, 0x07},
+          {0, 7, 0x07},
+          {0, 8, 0x07},
+          {0, 9, 0x07},
+          {0, 10, 0x0C},
+          {0, 11, 0xE7},
+          {0, 12, 0xE9},
+          {0, 13, 0x07},
+          {0, 14, 0x43},
+          {0, 15, 0x44},
+          {0, 16, 0x4A},
+          {0, 17, 0x73}}},
+        {"sgr_beyond_sixteen",
+         6,
+         "\x1b[38;5;4mA\x1b[38;5;9mB\x1b[0;48;5;196mC\x1b[0;38;2;170;85;0mD"
+         "\x1b[1;255;255;85tE\x1b[0;0;0;170tF",
+         {"ABCDEF"},
+         {{0, 0, 0x01}, {0, 1, 0x0C}, {0, 2, 0x47}, {0, 3, 0x06}, {0, 4, 0x0E}, {0, 5, 0x1E}}},
+    };
+    for (const reading_case& c : cases) {
+        ansi_reader reader = read_all(c.input, c.width);
+        ASSERT_FALSE(reader.refused()) << c.name;
+        ASSERT_EQ(reader.rows(), c.rows.size()) << c.name;
+        for (std::size_t row = 0; row < c.rows.size(); ++row) {
+            EXPECT_EQ(row_text(reader, row), c.rows[row]) << c.name << ", row " << row;
+        }
+        for (const cell_check& check : c.attributes) {
+            EXPECT_EQ(attribute_at(reader, check.row, check.column), check.attribute)
+                << c.name << ", cell " << check.row << ":" << check.column;
+        }
+    }
+}
+
+TEST(ansi_reader, names_and_counts_what_it_skips) {
+    ansi_reader reader = read_all(
+        "\x1b[2;5r\x1b[?25l\x1b[?25l\x1b[4m\x1b"
+        "c\x1bPx\x1b\\\x1b]x\x07\x1b[0 D\x1b[6n\x1b[3\nA\x1b[",
+        80);
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> counts;
+    for (const ansi_skipped& skipped : reader.skipped()) {
+        names.push_back(skipped.name);
+        counts.push_back(skipped.count);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ESC[r", "ESC[?25l", "ESC[4m", "ESC c",
+                                               "ESC P string", "ESC ] string", "ESC[ D", "ESC[n",
+                                               "an interrupted sequence"}));
+    EXPECT_EQ(counts, (std::vector<std::uint64_t>{1, 2, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(reader.cut_short(), 1u);
+    EXPECT_EQ(reader.approximated_cells(), 0u);
+}
+
+TEST(ansi_reader, counts_the_cells_given_a_nearest_colour) {
+    ansi_reader reader =
+        read_all("\x1b[38;2;250;250;250mAB\x1b[38;5;15mC\x1b[48;5;196m\x1b[2KD\x1b[0mE", 4);
+    // A and B approximated; C exact; the erased row of 4 and D approximated.
+    EXPECT_EQ(reader.approximated_cells(), 2u + 4u + 1u);
+    EXPECT_EQ(attribute_at(reader, 0, 0), 0x4Fu);
+}
+
+TEST(ansi_reader, takes_the_background_among_sixteen_on_an_ice_screen) {
+    ansi_reader plain = read_all("\x1b[48;2;255;85;85mA", 2);
+    ansi_reader ice = read_all("\x1b[?33h\x1b[48;2;255;85;85mA", 2);
+    // Among the low eight, brown (170,85,0) is nearest to light red.
+    EXPECT_EQ(attribute_at(plain, 0, 0), 0x67u);
+    EXPECT_EQ(attribute_at(ice, 0, 0), 0xC7u);
+    EXPECT_FALSE(plain.ice());
+    EXPECT_TRUE(ice.ice());
+    EXPECT_FALSE(read_all("\x1b[?33h\x1b[?33l", 2).ice());
+    EXPECT_TRUE(ansi_reader(2, true).ice()) << "a record's flag";
+}
+
+TEST(ansi_reader, grows_only_with_what_is_drawn_and_refuses_past_its_limits) {
+    ansi_reader moved = read_all("\x1b[99999999B\x1b[99999999;99999999H\x1b[s\x1b[u", 80);
+    EXPECT_FALSE(moved.refused());
+    EXPECT_EQ(moved.rows(), 0u);
+    EXPECT_EQ(moved.cells().capacity(), 0u);
+
+    ansi_reader far = read_all("\x1b[99999999BX", 80);
+    EXPECT_EQ(far.status(), ansi_status::too_many_rows);
+    EXPECT_EQ(far.refused_row(), 99999999u);
+    EXPECT_TRUE(far.cells().empty());
+
+    ansi_reader limited = read_all("\n\n\nX", 4, {3, 1000});
+    EXPECT_EQ(limited.status(), ansi_status::too_many_rows);
+    ansi_reader wide = read_all("\n\nX", 400, {100, 1000});
+    EXPECT_EQ(wide.status(), ansi_status::too_many_cells);
+    ansi_reader within = read_all("\n\nX", 4, {3, 12});
+    EXPECT_FALSE(within.refused());
+    EXPECT_EQ(within.rows(), 3u);
+}
+
+TEST(ansi_reader, stops_at_the_end_of_file_byte_and_grows_to_a_record_height) {
+    ansi_reader reader(4);
+    const std::string input = "AB\x1a\x1b[31mCD";
+    EXPECT_FALSE(reader.read(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
+    EXPECT_EQ(reader.status(), ansi_status::ended);
+    reader.finish(3);
+    EXPECT_EQ(reader.rows(), 3u);
+    EXPECT_EQ(row_text(reader, 0), "AB  ");
+    EXPECT_EQ(row_text(reader, 2), "    ");
+}
+
+TEST(ansi_reader, draws_a_decoded_glyph_even_where_its_byte_is_a_control) {
+    ansi_reader reader(4);
+    const std::string start = "A";
+    reader.read(reinterpret_cast<const unsigned char*>(start.data()), start.size());
+    reader.read_glyph(0x0A);
+    reader.read_glyph(0x1B);
+    reader.read_glyph(0x1A);
+    EXPECT_EQ(reader.status(), ansi_status::reading);
+    reader.finish();
+    EXPECT_EQ(row_text(reader, 0), "A\x0a\x1b\x1a");
+}
+
+TEST(nearest_vga_colour, is_the_closest_in_rgb_and_the_lower_on_a_tie) {
+    EXPECT_EQ(nearest_vga_colour({0, 0, 0}, 16), 0u);
+    EXPECT_EQ(nearest_vga_colour({170, 85, 0}, 16), 6u);
+    EXPECT_EQ(nearest_vga_colour({255, 255, 255}, 16), 15u);
+    EXPECT_EQ(nearest_vga_colour({255, 255, 255}, 8), 7u);
+    EXPECT_EQ(nearest_vga_colour({255, 0, 0}, 16), 4u);  // 170,0,0 is nearer than 255,85,85
+}
+
+struct writing_case {
+    const char* name;
+    std::uint32_t width;
+    bool ice;
+    bool blank_controls;
+    std::vector<std::pair<unsigned char, unsigned char>> cells;
+    std::string expected;
+};
+
+std::string written(const writing_case& c) {
+    ansi_writer writer(c.width, c.ice, c.blank_controls);
+    std::string out;
+    writer.start(out);
+    for (const auto& [character, attribute] : c.cells) {
+        const unsigned char cell[2] = {character, attribute};
+        writer.put(cell, 1, out);
+    }
+    writer.finish(out);
+    return out;
+}
+
+std::vector<std::pair<unsigned char, unsigned char>> text_cells(const std::string& text,
+                                                                unsigned char attribute = 7) {
+    std::vector<std::pair<unsigned char, unsigned char>> cells;
+    for (char c : text) cells.emplace_back(static_cast<unsigned char>(c), attribute);
+    return cells;
+}
+
+template <class... Parts>
+std::vector<std::pair<unsigned char, unsigned char>> joined(Parts... parts) {
+    std::vector<std::pair<unsigned char, unsigned char>> cells;
+    for (const auto& part : {parts...}) cells.insert(cells.end(), part.begin(), part.end());
+    return cells;
+}
+
+TEST(ansi_writer, writes_each_rule) {
+    const writing_case cases[] = {
+        {"reset_first_and_last", 1, false, false, text_cells("A"), "\x1b[0mA\x1b[0m"},
+        {"trailing_blanks_left_out_before_the_line_end", 4, false, false, text_cells("AB  C   "),
+         "\x1b[0mAB\r\nC\x1b[0m"},
+        {"no_line_end_after_a_full_row", 2, false, false, text_cells("ABCD"), "\x1b[0mABCD\x1b[0m"},
+        {"an_empty_row_is_a_line_end", 2, false, false, text_cells("AB  CD"),
+         "\x1b[0mAB\r\nCD\x1b[0m"},
+        {"only_the_changes", 4, false, false,
+         joined(text_cells("A", 0x0C), text_cells("B", 0x04), text_cells("C", 0x14),
+                text_cells("D", 0x1C)),
+         "\x1b[0m\x1b[1;31mA\x1b[0;31mB\x1b[44mC\x1b[1mD\x1b[0m"},
+        {"reset_only_to_turn_blink_off", 3, false, false,
+         joined(text_cells("A", 0x87), text_cells("B", 0x07), text_cells("C", 0x70)),
+         "\x1b[0m\x1b[5mA\x1b[0mB\x1b[30;47mC\x1b[0m"},
+        {"cursor_forward_where_shorter", 20, false, false,
+         joined(text_cells("A"), text_cells(std::string(10, ' ')), text_cells("B  C")),
+         "\x1b[0mA\x1b[10CB  C\x1b[0m"},
+        {"cursor_forward_where_the_colours_would_change", 8, false, false,
+         joined(text_cells("A", 0x17), text_cells("     "), text_cells("B", 0x17)),
+         "\x1b[0m\x1b[44mA\x1b[5CB\x1b[0m"},
+        {"colours_reset_before_a_line_end_off_black", 4, false, false,
+         joined(text_cells("AB", 0x17), text_cells("  C")), "\x1b[0m\x1b[44mAB\x1b[0m\r\nC\x1b[0m"},
+        {"blank_looking_cells", 4, false, false,
+         joined(text_cells(std::string(1, '\0')), text_cells("A"), text_cells("\xff", 0x8F),
+                text_cells(" ", 0x80)),
+         "\x1b[0m A\x1b[0m"},
+        {"ice_bit_7_is_background", 3, true, false,
+         joined(text_cells("A"), text_cells(" ", 0x87), text_cells(" ")),
+         "\x1b[?33h\x1b[0mA\x1b[5m \x1b[0m"},
+        {"ice_reset_before_a_line_end_on_a_bright_background", 3, true, false,
+         joined(text_cells("A", 0x80), text_cells("  B")),
+         "\x1b[?33h\x1b[0m\x1b[5;30mA\x1b[0m\r\nB\x1b[0m"},
+        {"blank_controls", 3, false, true, joined(text_cells("\tA"), text_cells("\x1b", 0x17)),
+         "\x1b[0m A\x1b[44m \x1b[0m"},
+        {"a_last_row_that_is_not_full", 4, false, false, text_cells("ABCDEF"),
+         "\x1b[0mABCDEF\x1b[0m"},
+    };
+    for (const writing_case& c : cases) EXPECT_EQ(written(c), c.expected) << c.name;
+}
+
+// A cell as it is drawn: every blank on black is the same.
+std::pair<unsigned char, unsigned char> as_drawn(unsigned char character, unsigned char attribute,
+                                                 bool ice) {
+    if (character == 0x00) character = 0x20;
+    bool blank = character == 0x20 || character == 0xFF;
+    if (blank && (attribute & (ice ? 0xF0 : 0x70)) == 0) return {0x20, 0x07};
+    return {character, attribute};
+}
+
+TEST(ansi_writer, is_read_back_as_the_screen_it_was_given) {
+    std::mt19937 random(17);
+    for (std::uint32_t width : {1u, 7u, 40u, 80u, 132u}) {
+        for (bool ice : {false, true}) {
+            // Many blanks, so that runs and trailing blanks are common.
+            bytes cells;
+            const std::size_t count = width * 9 + random() % width;
+            for (std::size_t i = 0; i < count; ++i) {
+                unsigned char character;
+                do {
+                    unsigned pick = random() % 4;
+                    character = static_cast<unsigned char>(pick == 0   ? random() % 256
+                                                           : pick == 1 ? 0xFF
+                                                           : pick == 2 ? 0x00
+                                                                       : 0x20);
+                } while (ansi_control_cell(character));
+                unsigned char attribute =
+                    static_cast<unsigned char>(random() % 3 == 0 ? random() % 256 : 7);
+                cells.push_back(character);
+                cells.push_back(attribute);
+            }
+            ansi_writer writer(width, ice, false);
+            std::string out;
+            writer.start(out);
+            writer.put(cells.data(), count, out);
+            writer.finish(out);
+            ansi_reader reader(width);
+            reader.read(reinterpret_cast<const unsigned char*>(out.data()), out.size());
+            reader.finish(writer.rows());
+            ASSERT_EQ(reader.rows(), writer.rows()) << width;
+            EXPECT_EQ(reader.ice(), ice);
+            EXPECT_TRUE(reader.skipped().empty());
+            for (std::size_t i = 0; i < count; ++i) {
+                auto expected = as_drawn(cells[2 * i], cells[2 * i + 1], ice);
+                auto got = as_drawn(reader.cells()[2 * i], reader.cells()[2 * i + 1], ice);
+                ASSERT_EQ(got, expected) << "width " << width << (ice ? " iCE" : "") << ", cell "
+                                         << i / width << ":" << i % width;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace txtcel::formats
