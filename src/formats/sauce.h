@@ -145,6 +145,12 @@ bool set_binary_text_width(sauce_record& record, unsigned long width, std::strin
 // and TInfo2 the width and the height.
 void set_xbin_size(sauce_record& record, std::uint16_t width, std::uint16_t height);
 
+// The FileSize that says `data_size`: a size past 32 bits cannot be said,
+// so it says 0, none given.
+constexpr std::uint32_t sauce_file_size(std::uint64_t data_size) {
+    return data_size <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(data_size) : 0;
+}
+
 // Appends to `out` the 0x1A, the comment block when there are comments and
 // the 128-byte record: text fields space-padded, the font name zero-padded,
 // and FileSize, DataType and FileType as given. Returns false and sets

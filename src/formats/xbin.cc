@@ -60,10 +60,10 @@ bool parse_xbin_header(const unsigned char* data, std::size_t size, std::uint64_
         return false;
     }
     xbin_header parsed;
-    parsed.width = read_u16(data + 5);
-    parsed.height = read_u16(data + 7);
-    parsed.font_height = data[9];
-    parsed.flags = data[10];
+    parsed.width = read_u16(data + XBIN_WIDTH_AT);
+    parsed.height = read_u16(data + XBIN_HEIGHT_AT);
+    parsed.font_height = data[XBIN_FONT_HEIGHT_AT];
+    parsed.flags = data[XBIN_FLAGS_AT];
     if (parsed.width == 0) {
         error = "XBin width is 0";
         return false;
@@ -98,6 +98,16 @@ bool parse_xbin_header(const unsigned char* data, std::size_t size, std::uint64_
     parsed.cells_offset = at;
     header = parsed;
     return true;
+}
+
+std::array<rgb, 16> xbin_palette_colours(const unsigned char* palette) {
+    std::array<rgb, 16> colours;
+    const unsigned char* p = palette;
+    for (rgb& colour : colours) {
+        colour = {(p[0] & 63) * 255 / 63, (p[1] & 63) * 255 / 63, (p[2] & 63) * 255 / 63};
+        p += 3;
+    }
+    return colours;
 }
 
 std::array<unsigned char, XBIN_HEADER_SIZE> xbin_header_bytes(std::uint16_t width,

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/colours.h"
+
 namespace txtcel::formats {
 
 constexpr std::size_t XBIN_HEADER_SIZE = 11;
@@ -16,6 +18,14 @@ constexpr std::size_t XBIN_ID_SIZE = 5;        // "XBIN" and 0x1A
 constexpr std::size_t XBIN_PALETTE_SIZE = 48;  // 16 colours of 3 bytes, 6 bits each
 constexpr unsigned XBIN_MAX_FONT_HEIGHT = 32;
 constexpr unsigned XBIN_WRITTEN_FONT_HEIGHT = 16;  // the VGA font's, which the writer records
+// Where the header keeps its fields, from the start of the file.
+constexpr std::size_t XBIN_WIDTH_AT = 5;
+constexpr std::size_t XBIN_HEIGHT_AT = 7;
+constexpr std::size_t XBIN_FONT_HEIGHT_AT = 9;
+constexpr std::size_t XBIN_FLAGS_AT = 10;
+// The header holds the width and the height in 16 bits each.
+constexpr std::uint64_t XBIN_MAX_WIDTH = 65535;
+constexpr std::uint64_t XBIN_MAX_ROWS = 65535;
 
 constexpr std::uint8_t XBIN_FLAG_PALETTE = 0x01;
 constexpr std::uint8_t XBIN_FLAG_FONT = 0x02;
@@ -63,6 +73,10 @@ bool is_xbin(const unsigned char* data, std::size_t size);
 // cells fit is for xbin_decoder to find.
 bool parse_xbin_header(const unsigned char* data, std::size_t size, std::uint64_t file_size,
                        xbin_header& header, std::string& error);
+
+// The 16 colours of a palette of XBIN_PALETTE_SIZE bytes at `palette`,
+// each channel's 6 bits spread over 8.
+std::array<rgb, 16> xbin_palette_colours(const unsigned char* palette);
 
 // The header the writer gives an image: font height 16, no palette and no
 // font, and the non-blink and compression flags as asked. The width and

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/scrtool_file.h"
 #include "platform/posix_calls.h"
+#include "platform/scrtool_file.h"
 
 namespace txtcel::platform {
 namespace {

@@ -175,7 +175,8 @@ int write_ansi(const ansi_options& options, input_file& input, const std::string
         if (int status = start_screen_source(input, options.width, source)) return status;
         const unsigned char* cells;
         std::size_t count;
-        while (next_cells(source, cells, count)) find_controls(cells, count, source.width, places);
+        while (next_cells(source, cells, count))
+            find_controls(cells, count, source.layout.width, places);
         if (source.status != STATUS_OK) return source.status;
         if (places.count > 0) return refuse_controls(input.name, places);
         if (!platform::seek_to(input.file, 0)) {
@@ -185,8 +186,8 @@ int write_ansi(const ansi_options& options, input_file& input, const std::string
     }
     if (int status = start_screen_source(input, options.width, source)) return status;
     supply.source = &source;
-    return write_cells(options, input, supply, source.width, options.ice || source.ice,
-                       source.record, output_name);
+    return write_cells(options, input, supply, source.layout.width,
+                       options.ice || source.layout.ice, source.layout.record, output_name);
 }
 
 int extract(const ansi_options& options, input_file& input, const std::string& output_name) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "conversion/utf8_text.h"
 #include "formats/ansi_reader.h"
 #include "glyphs/glyphs.h"
-#include "conversion/utf8_text.h"
 #include "platform/file.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"

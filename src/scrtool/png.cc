@@ -12,11 +12,12 @@
 #include <utility>
 
 #include "conversion/byte_buffer.h"
+#include "conversion/constants.h"
 #include "formats/sauce.h"
 #include "formats/xbin.h"
 #include "platform/scrtool_file.h"
 #include "scrtool/commands.h"
-#include "scrtool/screen_source.h"
+#include "scrtool/screen_layout.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
 
@@ -35,23 +36,16 @@ constexpr std::uint64_t MAX_PICTURE_HEIGHT = 1000000;
 constexpr std::uint64_t MAX_PICTURE_PIXELS = 640000000;
 constexpr unsigned VGA_CELL_HEIGHT = 16;
 constexpr unsigned HALF_CELL_HEIGHT = 8;  // the 80x50 font's
-constexpr unsigned NARROW_LETTER = 8;
 // The library draws no row of more than 4096 cells, headerless or XBin
 // ("Value out of allowed range"), whatever the width of its letters.
 constexpr std::uint64_t MAX_PICTURE_WIDTH = 4096;
 // The most bytes a cell can take in an XBin file: a compressed run of one
 // cell, its count byte and the cell.
 constexpr std::uint64_t MOST_XBIN_CELL_BYTES = 3;
-// An XBin file holds its height in 16 bits.
-constexpr std::uint64_t MAX_XBIN_ROWS = 65535;
-// Where the header keeps the font height and the flags.
-constexpr std::size_t XBIN_FONT_HEIGHT_AT = 9;
-constexpr std::size_t XBIN_FLAGS_AT = 10;
 constexpr std::size_t FIRST_LOAD = std::size_t{256} * 1024;
 // The part of an XBin file's cells decoded at a time when they are only
 // being checked.
 constexpr std::size_t CHECK_SIZE = std::size_t{256} * 1024;
-constexpr unsigned char BLANK = 0x20;
 constexpr unsigned char BLINK_BIT = 0x80;
 
 struct font_choice {
@@ -104,7 +98,8 @@ struct drawing {
     bool xbin = false;
     std::uint64_t width = DEFAULT_WIDTH;
     std::uint8_t font = ANSILOVE_FONT_CP437;
-    std::uint8_t letter_width = 8;  // 9 draws the ninth column of the line-drawing characters
+    // WIDE_LETTER draws the ninth column of the line-drawing characters.
+    std::uint8_t letter_width = NARROW_LETTER;
 };
 
 std::string font_names() {
@@ -216,50 +211,37 @@ int check_shape(const std::string& name, const picture_shape& shape, bool width_
     return STATUS_OK;
 }
 
-// The width, letters and iCE flag of a headerless image: -w, else a
-// BinaryText record's width, else 80; the record's flags. Only a BinaryText
-// record says how wide the rows are and how they are shown; another kind is
-// still kept out of the cells.
-picture_shape plain_shape(const formats::sauce_reading& tail, const png_options& options,
-                          std::uint8_t font, std::uint64_t cells, bool& ice) {
+// A headerless image's picture, as its layout says: -w, else a BinaryText
+// record's width, else 80, with the record's letters; the font's height.
+picture_shape plain_shape(const screen_layout& layout, std::uint8_t font, std::uint64_t cells) {
     picture_shape shape;
-    ice = options.ice;
-    if (tail.status == formats::sauce_status::found &&
-        tail.record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
-        const formats::sauce_record& record = tail.record;
-        if (record.file_type != 0) shape.width = 2 * std::uint64_t{record.file_type};
-        ice = ice || formats::sauce_ice_colours(record.tflags);
-        if (formats::sauce_letter_spacing_bits(record.tflags) ==
-            static_cast<unsigned>(formats::sauce_letter_spacing::nine_pixels)) {
-            shape.letter_width = 9;
-        }
-    }
-    if (options.width != 0) shape.width = options.width;
+    shape.width = layout.width;
+    shape.letter_width = layout.letter_width;
     shape.rows = (cells + shape.width - 1) / shape.width;
     shape.cell_height = font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
     return shape;
 }
 
 // An XBin file's picture: -w, else its header's width; its own font's height.
-picture_shape xbin_shape(const formats::xbin_header& header, const png_options& options) {
+picture_shape xbin_shape(const screen_layout& layout) {
+    const formats::xbin_header& header = *layout.xbin;
     picture_shape shape;
-    shape.width = options.width != 0 ? options.width : header.width;
+    shape.width = layout.width;
     shape.rows = (header.cell_count() + shape.width - 1) / shape.width;
     shape.cell_height = header.has_font() ? header.font_height : VGA_CELL_HEIGHT;
     return shape;
 }
 
-// Refuses an XBin file that cannot be drawn, from its header alone; `size`
-// is its XBin part, or unknown (UINT64_MAX, a pipe). Sets `most` to the most
-// bytes its cells can take, with a record after them.
-int check_xbin_header(const input_file& input, const formats::xbin_header& header,
+// Refuses an XBin file that cannot be drawn, from its header alone. Sets
+// `most` to the most bytes its cells can take, with a record after them.
+int check_xbin_header(const input_file& input, const screen_layout& layout,
                       const png_options& options, std::uint64_t& most) {
     if (!options.font.empty()) {
         complain("--font: an XBin file is drawn in its own font, or else the VGA font");
         return STATUS_USAGE;
     }
-    most = header.cells_offset + MOST_XBIN_CELL_BYTES * header.cell_count();
-    return check_shape(input.name, xbin_shape(header, options), options.width != 0);
+    most = layout.xbin->cells_offset + MOST_XBIN_CELL_BYTES * layout.xbin->cell_count();
+    return check_shape(input.name, xbin_shape(layout), options.width != 0);
 }
 
 // Refuses a regular file that cannot be drawn, from its size, its record
@@ -267,36 +249,24 @@ int check_xbin_header(const input_file& input, const formats::xbin_header& heade
 int check_before_reading(input_file& input, const png_options& options, std::uint8_t font) {
     formats::sauce_reading tail;
     if (int status = read_record(input, tail)) return status;
-    std::uint64_t data = tail.status == formats::sauce_status::found ? tail.data_size : input.size;
-    unsigned char head[formats::XBIN_HEADER_SIZE];
-    std::int64_t got = platform::read_at(input.file, 0, head, sizeof head);
-    if (got < 0) {
-        complain_about(input.name, "read failed: " + platform::error_text());
-        return STATUS_FAILED;
-    }
-    if (formats::is_xbin(head, static_cast<std::size_t>(got))) {
-        formats::xbin_header header;
-        std::string error;
-        if (!formats::parse_xbin_header(head, static_cast<std::size_t>(got), data, header, error)) {
-            complain_about(input.name, error);
-            return STATUS_FAILED;
-        }
+    screen_layout layout;
+    if (int status = describe_file(input, tail, options.width, layout)) return status;
+    std::uint64_t data = *layout.data_size;
+    if (layout.format == screen_format::xbin) {
         std::uint64_t most = 0;
-        if (int status = check_xbin_header(input, header, options, most)) return status;
+        if (int status = check_xbin_header(input, layout, options, most)) return status;
         if (data > most) {
             complain_about(input.name, std::to_string(data) +
                                            " bytes is more than an XBin file of " +
-                                           std::to_string(header.width) + " x " +
-                                           std::to_string(header.height) + " cells takes");
+                                           std::to_string(layout.xbin->width) + " x " +
+                                           std::to_string(layout.xbin->height) + " cells takes");
             return STATUS_FAILED;
         }
         return STATUS_OK;
     }
-    // An empty or odd size is refused with the cells, as for a pipe.
-    if (data == 0 || data % 2 != 0) return STATUS_OK;
-    bool ice = false;
-    return check_shape(input.name, plain_shape(tail, options, font, data / 2, ice),
-                       options.width != 0);
+    // An empty image is refused with the cells, as for a pipe.
+    if (data == 0) return STATUS_OK;
+    return check_shape(input.name, plain_shape(layout, font, data / 2), options.width != 0);
 }
 
 // The most bytes a pipe may bring, from its first bytes: for an XBin file
@@ -304,20 +274,18 @@ int check_before_reading(input_file& input, const png_options& options, std::uin
 // take; either with a record after them.
 int pipe_bound(const input_file& input, const held_bytes& held, const png_options& options,
                std::uint8_t font, std::uint64_t& most) {
-    if (formats::is_xbin(held.bytes.get(), held.size)) {
-        formats::xbin_header header;
-        std::string error;
-        // The pipe's size is not known yet, unless it has ended already.
-        std::uint64_t size = held.size < formats::XBIN_HEADER_SIZE ? held.size : UINT64_MAX;
-        if (!formats::parse_xbin_header(held.bytes.get(), held.size, size, header, error)) {
-            complain_about(input.name, error);
-            return STATUS_FAILED;
-        }
-        if (int status = check_xbin_header(input, header, options, most)) return status;
+    screen_layout layout;
+    bool ended = held.size < formats::XBIN_HEADER_SIZE;
+    if (int status =
+            describe_pipe(input, held.bytes.get(), held.size, ended, options.width, layout)) {
+        return status;
+    }
+    if (layout.format == screen_format::xbin) {
+        if (int status = check_xbin_header(input, layout, options, most)) return status;
     } else {
         unsigned cell_height =
             font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
-        most = 2 * (MAX_PICTURE_PIXELS / (NARROW_LETTER * cell_height));
+        most = 2 * (MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height));
     }
     most += formats::SAUCE_MAX_TAIL;
     return STATUS_OK;
@@ -328,7 +296,7 @@ int pipe_bound(const input_file& input, const held_bytes& held, const png_option
 void fill_blanks(unsigned char* cells, std::uint64_t from, std::uint64_t to,
                  unsigned char attribute) {
     for (std::uint64_t cell = from; cell < to; ++cell) {
-        cells[2 * cell] = BLANK;
+        cells[2 * cell] = BLANK_CHAR;
         cells[2 * cell + 1] = attribute;
     }
 }
@@ -344,25 +312,19 @@ void clear_blink(unsigned char* cells, std::uint64_t count) {
     }
 }
 
-// A headerless screen image: the cells before any SAUCE record, at the
-// width of -w, else of a BinaryText record, else 80, with the record's iCE
-// and letter-spacing flags; the last row filled out.
-int prepare_plain(const input_file& input, held_bytes& held, const formats::sauce_reading& tail,
+// A headerless screen image, whole cells: the cells before any SAUCE
+// record, as its layout says, with -i or the record's iCE flag; the last
+// row filled out.
+int prepare_plain(const input_file& input, held_bytes& held, const screen_layout& layout,
                   const png_options& options, drawing& out) {
-    bool found = tail.status == formats::sauce_status::found;
-    std::uint64_t size = found ? tail.data_size : held.size;
+    std::uint64_t size = *layout.data_size;
     if (size == 0) {
         complain_about(input.name, "has no cells to draw");
         return STATUS_FAILED;
     }
-    if (size % 2 != 0) {
-        complain_about(input.name,
-                       std::to_string(size) + " bytes is not a whole number of 2-byte cells");
-        return STATUS_FAILED;
-    }
     std::uint64_t cells = size / 2;
-    bool ice = false;
-    picture_shape shape = plain_shape(tail, options, out.font, cells, ice);
+    bool ice = options.ice || layout.ice;
+    picture_shape shape = plain_shape(layout, out.font, cells);
     if (int status = check_shape(input.name, shape, options.width != 0)) return status;
     out.width = shape.width;
     out.letter_width = static_cast<std::uint8_t>(shape.letter_width);
@@ -404,34 +366,28 @@ std::string check_xbin_cells(const formats::xbin_header& header, const unsigned 
 // -w the cells are laid out at that width, the last row filled out. A file
 // without a font is drawn in the VGA font, 16 pixels a row, whatever height
 // its header gives.
-int prepare_xbin(const input_file& input, const held_bytes& held,
-                 const formats::sauce_reading& tail, const png_options& options, drawing& out) {
-    std::uint64_t xbin_size =
-        tail.status == formats::sauce_status::found ? tail.data_size : held.size;
-    formats::xbin_header header;
-    std::string error;
+int prepare_xbin(const input_file& input, const held_bytes& held, const screen_layout& layout,
+                 const png_options& options, drawing& out) {
+    const std::uint64_t xbin_size = *layout.data_size;
+    const formats::xbin_header& header = *layout.xbin;
     const unsigned char* data = held.bytes.get();
-    if (!formats::parse_xbin_header(data, held.size, xbin_size, header, error)) {
-        complain_about(input.name, error);
-        return STATUS_FAILED;
-    }
     std::uint64_t most = 0;
-    if (int status = check_xbin_header(input, header, options, most)) return status;
-    picture_shape shape = xbin_shape(header, options);
+    if (int status = check_xbin_header(input, layout, options, most)) return status;
+    picture_shape shape = xbin_shape(layout);
     out.xbin = true;
     out.width = shape.width;
     std::uint64_t cells = header.cell_count();
     std::uint64_t rows = shape.rows;
     unsigned cell_height = shape.cell_height;
-    if (rows > MAX_XBIN_ROWS) {
+    if (rows > formats::XBIN_MAX_ROWS) {
         complain_about(input.name, "at " + std::to_string(out.width) + " cells a row it is " +
                                        std::to_string(rows) + " rows, more than an XBin file's " +
-                                       std::to_string(MAX_XBIN_ROWS));
+                                       std::to_string(formats::XBIN_MAX_ROWS));
         return STATUS_FAILED;
     }
     const unsigned char* cells_data = data + header.cells_offset;
     std::size_t cells_size = static_cast<std::size_t>(xbin_size - header.cells_offset);
-    error = check_xbin_cells(header, cells_data, cells_size);
+    std::string error = check_xbin_cells(header, cells_data, cells_size);
     if (!error.empty()) {
         complain_about(input.name, error);
         return STATUS_FAILED;
@@ -445,13 +401,13 @@ int prepare_xbin(const input_file& input, const held_bytes& held,
         complain_about(input.name, "no memory to draw " + std::to_string(rows) + " rows");
         return STATUS_FAILED;
     }
-    bool ice = options.ice || header.non_blink();
+    bool ice = options.ice || layout.ice;
     auto head = formats::xbin_header_bytes(static_cast<std::uint16_t>(out.width),
                                            static_cast<std::uint16_t>(rows), ice, false);
     std::uint8_t kept = header.flags & (formats::XBIN_FLAG_PALETTE | formats::XBIN_FLAG_FONT);
     if (header.has_font()) kept |= header.flags & formats::XBIN_FLAG_512_CHARACTERS;
-    head[XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(cell_height);
-    head[XBIN_FLAGS_AT] = static_cast<unsigned char>(head[XBIN_FLAGS_AT] | kept);
+    head[formats::XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(cell_height);
+    head[formats::XBIN_FLAGS_AT] = static_cast<unsigned char>(head[formats::XBIN_FLAGS_AT] | kept);
     unsigned char* image = out.image.get();
     std::memcpy(image, head.data(), head.size());
     // The palette and the font lie together, right after the header.
@@ -522,17 +478,16 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
         if (int status = pipe_bound(input, held, options, picture.font, most)) return status;
     }
     if (int status = read_whole(input, held, most)) return status;
-    std::size_t tail_size = std::min(held.size, formats::SAUCE_MAX_TAIL);
-    formats::sauce_reading tail =
-        formats::read_sauce(held.bytes.get() + held.size - tail_size, tail_size, held.size);
-    if (tail.status == formats::sauce_status::corrupt) {
-        complain_about(input.name, tail.error);
-        return STATUS_FAILED;
+    // What was read is described again: a pipe's record is at its end, and
+    // a regular file may have changed since it was checked.
+    screen_layout layout;
+    if (int status = describe_held(input, held.bytes.get(), held.size, options.width, layout)) {
+        return status;
     }
-    if (formats::is_xbin(held.bytes.get(), held.size)) {
-        return prepare_xbin(input, held, tail, options, picture);
+    if (layout.format == screen_format::xbin) {
+        return prepare_xbin(input, held, layout, options, picture);
     }
-    return prepare_plain(input, held, tail, options, picture);
+    return prepare_plain(input, held, layout, options, picture);
 }
 
 }  // namespace

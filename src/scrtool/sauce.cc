@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "conversion/utf8_text.h"
-#include "formats/xbin.h"
 #include "glyphs/glyphs.h"
 #include "scrtool/commands.h"
-#include "scrtool/screen_source.h"
+#include "scrtool/screen_layout.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
 
@@ -63,14 +62,6 @@ const char* data_type_name(unsigned type) {
     static const char* const NAMES[] = {"None",       "Character", "Bitmap",  "Vector",    "Audio",
                                         "BinaryText", "XBin",      "Archive", "Executable"};
     return type < sizeof NAMES / sizeof NAMES[0] ? NAMES[type] : "unknown";
-}
-
-// The width the record gives, or 0 when it gives none.
-std::uint64_t record_width(const sauce_record& record) {
-    if (record.data_type == formats::SAUCE_DATA_BINARY_TEXT)
-        return 2 * std::uint64_t{record.file_type};
-    if (record.data_type == formats::SAUCE_DATA_XBIN) return record.tinfo1;
-    return 0;
 }
 
 std::string json_string(const std::string& text) {
@@ -252,25 +243,14 @@ int run_sauce_add(const sauce_options& options) {
         complain_about(input.name, "has a SAUCE record already; give --replace to replace it");
         return STATUS_FAILED;
     }
-    std::uint64_t data_size =
-        reading.status == sauce_status::found ? reading.data_size : input.size;
     // An XBin file says its own size; a screen image is whole cells.
-    unsigned char header[formats::XBIN_HEADER_SIZE];
-    std::int64_t got = platform::read_at(input.file, 0, header, sizeof header);
-    formats::xbin_header xbin;
-    if (got == sizeof header && formats::is_xbin(header, sizeof header)) {
-        if (!formats::parse_xbin_header(header, sizeof header, data_size, xbin, error)) {
-            complain_about(input.name, error);
-            return STATUS_FAILED;
-        }
-        formats::set_xbin_size(record, xbin.width, xbin.height);
-    } else if (data_size % 2 != 0) {
-        complain_about(input.name,
-                       std::to_string(data_size) + " bytes is not a whole number of 2-byte cells");
-        return STATUS_FAILED;
+    screen_layout layout;
+    if (int status = describe_file(input, reading, 0, layout)) return status;
+    if (layout.format == screen_format::xbin) {
+        formats::set_xbin_size(record, layout.xbin->width, layout.xbin->height);
     }
-    // FileSize has 32 bits; a larger file cannot say its size, so says 0.
-    record.file_size = data_size <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(data_size) : 0;
+    const std::uint64_t data_size = *layout.data_size;
+    record.file_size = formats::sauce_file_size(data_size);
     tail.clear();
     formats::write_sauce(record, tail, error);
     return rewrite(options, input, data_size, tail);

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string>
-#include <vector>
 
 #include "platform/scrtool_file.h"
 #include "scrtool/scrtool.h"
@@ -16,15 +14,24 @@ constexpr std::size_t LOAD_SIZE = std::size_t{256} * 1024;
 // What a pipe holds back: the most a record can take at the end of a file.
 constexpr std::size_t HOLD = formats::SAUCE_MAX_TAIL;
 
-int fail(screen_source& source, const std::string& text) {
-    complain_about(source.input->name, text);
+// Ends the source as failed, what failed having been said.
+int failed(screen_source& source) {
     source.status = STATUS_FAILED;
     source.at_end = true;
     return STATUS_FAILED;
 }
 
-int refuse_size(screen_source& source, std::uint64_t size) {
-    return fail(source, std::to_string(size) + " bytes is not a whole number of 2-byte cells");
+int fail(screen_source& source, const std::string& text) {
+    complain_about(source.input->name, text);
+    return failed(source);
+}
+
+// Returns true when `size` bytes are whole cells; otherwise fails, having
+// said so, and returns false.
+bool whole_cells(screen_source& source, std::uint64_t size) {
+    if (check_whole_cells(source.input->name, size) == STATUS_OK) return true;
+    failed(source);
+    return false;
 }
 
 // Reads up to `size` bytes after the bytes held. Returns the bytes read, or
@@ -69,49 +76,37 @@ bool deliver(screen_source& source, std::size_t size, const unsigned char*& cell
     return true;
 }
 
-// Starts an XBin file whose first bytes are held (a pipe) or at its start
-// (a regular file, read here).
-int start_xbin(screen_source& source, std::uint64_t width) {
+// Starts an XBin file, described already, whose first bytes are held (a
+// pipe) or at its start (a regular file, read here).
+int start_xbin(screen_source& source) {
     input_file& input = *source.input;
-    std::uint64_t xbin_size = std::numeric_limits<std::uint64_t>::max();
-    if (input.regular) {
-        xbin_size = source.record.status == formats::sauce_status::found ? source.record.data_size
-                                                                         : input.size;
-        if (!platform::seek_to(input.file, 0)) {
-            return fail(source, "cannot seek: " + platform::error_text());
-        }
+    if (input.regular && !platform::seek_to(input.file, 0)) {
+        return fail(source, "cannot seek: " + platform::error_text());
     }
-    formats::xbin_header header;
-    std::string error;
-    if (!read_at_least(source, formats::XBIN_HEADER_SIZE)) return STATUS_FAILED;
-    if (!formats::parse_xbin_header(source.buffer.get(), source.held, xbin_size, header, error)) {
-        return fail(source, error);
-    }
+    const formats::xbin_header& header = *source.layout.xbin;
     // The palette and the font come before the cells; the largest font is
     // 32 x 512 bytes, which the buffer holds.
     if (!read_at_least(source, static_cast<std::size_t>(header.cells_offset))) {
         return STATUS_FAILED;
     }
     if (source.held < header.cells_offset) {
+        // A pipe that ends in its palette or font is described again by
+        // what it held, which says the part it ends in, as for a file.
+        screen_layout ended;
+        if (!input.regular && describe_pipe(input, source.buffer.get(), source.held, true,
+                                            source.layout.width, ended) != STATUS_OK) {
+            return failed(source);
+        }
         return fail(source, "the XBin file ends before its cells");
     }
     if (header.has_palette()) {
-        std::array<formats::rgb, 16> palette;
-        const unsigned char* p = source.buffer.get() + header.palette_offset;
-        // Six bits a channel, spread over eight.
-        for (formats::rgb& colour : palette) {
-            colour = {(p[0] & 63) * 255 / 63, (p[1] & 63) * 255 / 63, (p[2] & 63) * 255 / 63};
-            p += 3;
-        }
-        source.palette = palette;
+        source.layout.palette =
+            formats::xbin_palette_colours(source.buffer.get() + header.palette_offset);
     }
     source.delivered = static_cast<std::size_t>(header.cells_offset);
     source.held -= source.delivered;
     drop_delivered(source);
     source.xbin.emplace(header);
-    source.width = width != 0 ? width : header.width;
-    source.ice = header.non_blink();
-    source.xbin_font = header.has_font();
     source.cells = make_byte_buffer(LOAD_SIZE);
     if (!source.cells) return fail(source, "no memory for the cells");
     return STATUS_OK;
@@ -170,10 +165,7 @@ bool next_pipe_cells(screen_source& source, const unsigned char*& cells, std::si
             }
             std::uint64_t data =
                 tail.status == formats::sauce_status::found ? tail.data_size : source.read_so_far;
-            if (data % 2 != 0) {
-                refuse_size(source, data);
-                return false;
-            }
+            if (!whole_cells(source, data)) return false;
             std::size_t rest = static_cast<std::size_t>(data - before_held);
             if (rest == 0) return false;
             return deliver(source, rest, cells, count);
@@ -191,7 +183,7 @@ bool next_file_cells(screen_source& source, const unsigned char*& cells, std::si
         if (got == 0) {
             // The file ended early: it changed while it was read.
             source.at_end = true;
-            if (source.held % 2 != 0) refuse_size(source, source.read_so_far);
+            whole_cells(source, source.read_so_far);
             if (source.held < 2) return false;
             return deliver(source, source.held & ~std::size_t{1}, cells, count);
         }
@@ -201,23 +193,6 @@ bool next_file_cells(screen_source& source, const unsigned char*& cells, std::si
 
 }  // namespace
 
-int read_record(input_file& input, formats::sauce_reading& reading) {
-    std::size_t tail =
-        static_cast<std::size_t>(std::min<std::uint64_t>(input.size, formats::SAUCE_MAX_TAIL));
-    std::vector<unsigned char> bytes(tail);
-    std::int64_t got = platform::read_at(input.file, input.size - tail, bytes.data(), tail);
-    if (got < 0) {
-        complain_about(input.name, "read failed: " + platform::error_text());
-        return STATUS_FAILED;
-    }
-    reading = formats::read_sauce(bytes.data(), static_cast<std::size_t>(got), input.size);
-    if (reading.status == formats::sauce_status::corrupt) {
-        complain_about(input.name, reading.error);
-        return STATUS_FAILED;
-    }
-    return STATUS_OK;
-}
-
 int start_screen_source(input_file& input, std::uint64_t width, screen_source& source) {
     source = screen_source{};
     source.input = &input;
@@ -225,36 +200,33 @@ int start_screen_source(input_file& input, std::uint64_t width, screen_source& s
     source.buffer = make_byte_buffer(source.capacity);
     if (!source.buffer) return fail(source, "no memory for the input buffer");
 
-    bool xbin = false;
+    int status = STATUS_OK;
     if (input.regular) {
-        if (read_record(input, source.record) != STATUS_OK) {
-            source.status = STATUS_FAILED;
-            return STATUS_FAILED;
-        }
-        unsigned char id[formats::XBIN_ID_SIZE];
-        std::int64_t got = platform::read_at(input.file, 0, id, sizeof id);
-        xbin = got == sizeof id && formats::is_xbin(id, sizeof id);
+        formats::sauce_reading record;
+        status = read_record(input, record);
+        if (status == STATUS_OK) status = describe_file(input, record, width, source.layout);
+    } else if (!read_at_least(source, formats::XBIN_HEADER_SIZE)) {
+        return STATUS_FAILED;
     } else {
-        if (!read_at_least(source, formats::XBIN_ID_SIZE)) return STATUS_FAILED;
-        xbin = formats::is_xbin(source.buffer.get(), source.held);
+        bool ended = source.held < formats::XBIN_HEADER_SIZE;
+        status =
+            describe_pipe(input, source.buffer.get(), source.held, ended, width, source.layout);
     }
-    if (xbin) return start_xbin(source, width);
-
-    const formats::sauce_record& record = source.record.record;
-    if (source.record.status == formats::sauce_status::found &&
-        record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
-        if (record.file_type != 0) source.width = 2 * std::uint64_t{record.file_type};
-        source.ice = formats::sauce_ice_colours(record.tflags);
+    if (status != STATUS_OK) return failed(source);
+    switch (source.layout.format) {
+        case screen_format::image:
+            // A screen image is read as it is: a regular file's cells up to its
+            // record.
+            if (input.regular) source.cells_left = *source.layout.data_size;
+            return STATUS_OK;
+        case screen_format::xbin:
+            return start_xbin(source);
+        case screen_format::ansi:
+            // Refused by describe until the ANSI reader starts here: it draws
+            // the canvas, whose cells next_cells then delivers.
+            break;
     }
-    if (width != 0) source.width = width;
-    if (input.regular) {
-        std::uint64_t data = source.record.status == formats::sauce_status::found
-                                 ? source.record.data_size
-                                 : input.size;
-        if (data % 2 != 0) return refuse_size(source, data);
-        source.cells_left = data;
-    }
-    return STATUS_OK;
+    return fail(source, "is of a format that is not read here");
 }
 
 int open_screen_run(const std::string& input_name, std::uint64_t width,
@@ -270,9 +242,16 @@ int open_screen_run(const std::string& input_name, std::uint64_t width,
 bool next_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
     if (source.at_end) return false;
     drop_delivered(source);
-    if (source.xbin) return next_xbin_cells(source, cells, count);
-    if (source.input->regular) return next_file_cells(source, cells, count);
-    return next_pipe_cells(source, cells, count);
+    switch (source.layout.format) {
+        case screen_format::image:
+            if (source.input->regular) return next_file_cells(source, cells, count);
+            return next_pipe_cells(source, cells, count);
+        case screen_format::xbin:
+            return next_xbin_cells(source, cells, count);
+        case screen_format::ansi:
+            break;
+    }
+    return false;
 }
 
 }  // namespace txtcel::scrtool

@@ -1,35 +1,27 @@
-// Reading a screen image for show, text and xbin --extract: whole cells,
-// streamed, with the width its rows are shown at. A SAUCE record is
-// honoured and never shown as cells, and an XBin file (found by its header)
-// is decoded, compressed or not.
+// Reading a screen for show, text and xbin --extract: whole cells,
+// streamed, as its layout (screen_layout.h) says. A SAUCE record is
+// honoured and never shown as cells, and an XBin file is decoded,
+// compressed or not.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "conversion/byte_buffer.h"
-#include "formats/colours.h"
-#include "formats/sauce.h"
 #include "formats/xbin.h"
+#include "scrtool/screen_layout.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {
 
-constexpr std::uint64_t DEFAULT_WIDTH = 80;
-constexpr std::uint64_t MAX_WIDTH = 65535;
-
 struct screen_source {
     input_file* input = nullptr;
-    std::uint64_t width = DEFAULT_WIDTH;
-    bool ice = false;                                     // the file asks for bright backgrounds
-    std::optional<std::array<formats::rgb, 16>> palette;  // an XBin file's own colours
-    bool xbin_font = false;                               // an XBin file has a font of its own
-    // The record found on a regular file before reading; a pipe's is found
-    // only at its end, and then only keeps it out of the cells.
-    formats::sauce_reading record;
+    // What the screen is. The record is the one found on a regular file
+    // before reading; a pipe's is found only at its end, and then only
+    // keeps it out of the cells.
+    screen_layout layout;
 
     byte_buffer buffer;
     std::size_t capacity = 0;
@@ -42,23 +34,19 @@ struct screen_source {
     // A regular file: the bytes of cells still to read, which stop before
     // its record.
     std::uint64_t cells_left = 0;
-    std::optional<formats::xbin_decoder> xbin;
-    byte_buffer cells;  // an XBin file's decoded cells
+    std::optional<formats::xbin_decoder> xbin;  // an XBin file's
+    byte_buffer cells;                          // an XBin file's decoded cells
     bool at_end = false;
     int status = 0;  // STATUS_FAILED once something failed, having said what
 };
 
 // --- Interface ---
 
-// Reads what a regular file carries at its end. Returns STATUS_OK with
-// `reading` set (sauce_status::none when there is no record), or
-// STATUS_FAILED after saying why: a failed read or a corrupt record.
-int read_record(input_file& input, formats::sauce_reading& reading);
-
-// Starts reading the screen image in `input`, at `width` cells a row (0:
-// the record's or the XBin file's width, else the default). A size that is
-// not a whole number of cells is refused, for a regular file at once.
-// Returns STATUS_OK, or STATUS_FAILED after saying why.
+// Starts reading the screen in `input`, at `width` cells a row (0: the
+// record's or the XBin file's width, else the default), described by
+// screen_layout. A screen image whose size is not a whole number of cells
+// is refused, for a regular file at once. Returns STATUS_OK, or
+// STATUS_FAILED after saying why.
 int start_screen_source(input_file& input, std::uint64_t width, screen_source& source);
 
 // What show and text begin with: opens the input named `input_name`, starts

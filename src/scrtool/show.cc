@@ -86,8 +86,9 @@ int run_show(const show_options& options) {
     // The file's iCE flag is honoured as the option is; an XBin palette
     // gives the 24-bit colours.
     colouring how;
-    how.ice = options.ice || source.ice;
-    if (options.truecolor) how.truecolor = source.palette ? &*source.palette : &VGA_COLOURS;
+    how.ice = options.ice || source.layout.ice;
+    if (options.truecolor)
+        how.truecolor = source.layout.palette ? &*source.layout.palette : &VGA_COLOURS;
     // The sequences of all 256 attributes, made once.
     std::string sequences[256];
     if (colour) {
@@ -108,7 +109,7 @@ int run_show(const show_options& options) {
             const glyphs::utf8_glyph& glyph = glyphs::utf8_glyph_of(character);
             std::memcpy(out.room(3), glyph.bytes, 3);
             out.advance(glyph.size);
-            if (++column == source.width) {
+            if (++column == source.layout.width) {
                 // A reset ends every row, so that no colour runs on past it.
                 if (colour) out.put(RESET, sizeof RESET - 1);
                 out.put("\n", 1);

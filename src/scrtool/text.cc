@@ -37,7 +37,7 @@ int run_text(const text_options& options) {
     if (status != STATUS_OK) return status;
     byte_writer out;
     // A row in the output's form: at most three bytes a cell.
-    byte_buffer row = make_byte_buffer(source.width * 3);
+    byte_buffer row = make_byte_buffer(source.layout.width * 3);
     // One message: the writer's buffer, when it fails, has said so.
     bool started = out.start(output);
     if (!started || !row) {
@@ -81,7 +81,7 @@ int run_text(const text_options& options) {
                 }
             }
             if (!is_blank(character)) row_kept = row_used;
-            if (++column == source.width) end_row();
+            if (++column == source.layout.width) end_row();
         }
     }
     if (status == STATUS_OK && column != 0) end_row();

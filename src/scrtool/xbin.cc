@@ -10,6 +10,7 @@
 #include "conversion/constants.h"
 #include "formats/sauce.h"
 #include "scrtool/commands.h"
+#include "scrtool/screen_layout.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
@@ -19,7 +20,6 @@ namespace {
 
 using formats::sauce_status;
 
-constexpr std::uint64_t MAX_ROWS = 65535;
 // Rows are read and written a block at a time, for speed with narrow rows.
 constexpr std::size_t BLOCK = std::size_t{1024} * 1024;
 
@@ -30,7 +30,7 @@ std::vector<unsigned char> carried_record(const formats::sauce_reading& reading,
                                           const std::string& name) {
     std::vector<unsigned char> tail;
     if (reading.status != sauce_status::found) return tail;
-    record.file_size = data_size <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(data_size) : 0;
+    record.file_size = formats::sauce_file_size(data_size);
     std::string error;
     if (!formats::write_sauce(record, tail, error)) {
         complain_about(name, "warning: its SAUCE record is not carried over: " + error);
@@ -41,12 +41,12 @@ std::vector<unsigned char> carried_record(const formats::sauce_reading& reading,
 
 // What a screen image needs said of it that a reader would not assume:
 // its width when it is not 80, and its bright backgrounds.
-std::string unsaid(const screen_source& source) {
+std::string unsaid(const screen_layout& layout) {
     std::string what;
-    if (source.width != DEFAULT_WIDTH)
-        what = "its width of " + std::to_string(source.width) + " cells";
-    if (source.ice) what += (what.empty() ? "" : " and ") + std::string("its iCE colours");
-    if (!what.empty()) what += source.ice ? " are" : " is";
+    if (layout.width != DEFAULT_WIDTH)
+        what = "its width of " + std::to_string(layout.width) + " cells";
+    if (layout.ice) what += (what.empty() ? "" : " and ") + std::string("its iCE colours");
+    if (!what.empty()) what += layout.ice ? " are" : " is";
     return what;
 }
 
@@ -57,12 +57,13 @@ std::string unsaid(const screen_source& source) {
 std::vector<unsigned char> extracted_record(const xbin_options& options,
                                             const screen_source& source, std::uint64_t bytes) {
     const std::string& name = source.input->name;
-    const std::string lost = unsaid(source);
+    const screen_layout& layout = source.layout;
+    const std::string lost = unsaid(layout);
     if (options.no_sauce) {
         if (!lost.empty()) complain_about(name, "warning: " + lost + " lost, with --no-sauce");
         return {};
     }
-    formats::sauce_reading reading = source.record;
+    formats::sauce_reading reading = layout.record;
     formats::sauce_record record = reading.record;
     if (reading.status != sauce_status::found) {
         if (lost.empty()) return {};
@@ -72,15 +73,15 @@ std::vector<unsigned char> extracted_record(const xbin_options& options,
         record.font_name = "IBM VGA";
     }
     std::string error;
-    if (!formats::set_binary_text_width(record, source.width, error)) {
-        complain_about(name, source.record.status == sauce_status::found
+    if (!formats::set_binary_text_width(record, layout.width, error)) {
+        complain_about(name, layout.record.status == sauce_status::found
                                  ? "warning: its SAUCE record is not carried over: " + error
                                  : "warning: " + lost + " lost: " + error);
         return {};
     }
     record.tinfo1 = record.tinfo2 = 0;
-    if (source.ice) record.tflags = formats::with_sauce_ice_colours(record.tflags, true);
-    if (source.record.status != sauce_status::found) {
+    if (layout.ice) record.tflags = formats::with_sauce_ice_colours(record.tflags, true);
+    if (layout.record.status != sauce_status::found) {
         complain_about(name, "a SAUCE record is added, as otherwise " + lost + " lost");
     }
     return carried_record(reading, record, bytes, name);
@@ -89,7 +90,7 @@ std::vector<unsigned char> extracted_record(const xbin_options& options,
 int extract(const xbin_options& options, input_file& input) {
     screen_source source;
     if (int status = start_screen_source(input, 0, source)) return status;
-    if (!source.xbin) {
+    if (source.layout.format != screen_format::xbin) {
         complain_about(input.name, "is not an XBin file");
         return STATUS_FAILED;
     }
@@ -106,10 +107,10 @@ int extract(const xbin_options& options, input_file& input) {
     }
     // A screen image has no palette and no font, and only a record can say
     // its width and its iCE colours.
-    if (source.palette) {
+    if (source.layout.palette) {
         complain_about(input.name, "warning: its palette is not kept: a screen image has none");
     }
-    if (source.xbin_font) {
+    if (source.layout.has_font()) {
         complain_about(input.name, "warning: its font is not kept: a screen image has none");
     }
     std::vector<unsigned char> tail = extracted_record(options, source, bytes);
@@ -131,39 +132,28 @@ int run_xbin(const xbin_options& options) {
 
     formats::sauce_reading reading;
     if (int status = read_record(input, reading)) return status;
-    unsigned char id[formats::XBIN_ID_SIZE];
-    if (platform::read_at(input.file, 0, id, sizeof id) == sizeof id &&
-        formats::is_xbin(id, sizeof id)) {
+    screen_layout layout;
+    if (int status = describe_file(input, reading, options.width, layout)) return status;
+    if (layout.format == screen_format::xbin) {
         complain_about(input.name, "is an XBin file already; --extract turns it back");
         return STATUS_FAILED;
     }
     const formats::sauce_record& record = reading.record;
-    bool found = reading.status == sauce_status::found;
-    std::uint64_t data = found ? reading.data_size : input.size;
-    std::uint64_t width = options.width;
-    if (width == 0 && found && record.data_type == formats::SAUCE_DATA_BINARY_TEXT &&
-        record.file_type != 0) {
-        width = 2 * std::uint64_t{record.file_type};
-    }
-    if (width == 0) width = DEFAULT_WIDTH;
-    if (data % 2 != 0) {
-        complain_about(input.name,
-                       std::to_string(data) + " bytes is not a whole number of 2-byte cells");
-        return STATUS_FAILED;
-    }
+    const std::uint64_t data = *layout.data_size;
+    const std::uint64_t width = layout.width;
     std::uint64_t cells = data / 2;
     std::uint64_t rows = (cells + width - 1) / width;
     if (cells == 0) {
         complain_about(input.name, "is empty: an XBin file holds at least one cell");
         return STATUS_FAILED;
     }
-    if (rows > MAX_ROWS) {
+    if (rows > formats::XBIN_MAX_ROWS) {
         complain_about(input.name, "has " + std::to_string(rows) + " rows of " +
                                        std::to_string(width) + " cells; XBin holds at most " +
-                                       std::to_string(MAX_ROWS));
+                                       std::to_string(formats::XBIN_MAX_ROWS));
         return STATUS_FAILED;
     }
-    bool ice = options.ice || (found && formats::sauce_ice_colours(record.tflags));
+    bool ice = options.ice || layout.ice;
 
     output_file output;
     if (int status = open_output(options.output, input, output)) return status;

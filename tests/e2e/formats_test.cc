@@ -245,6 +245,24 @@ TEST_F(formats_run, show_and_text_honour_a_record) {
     EXPECT_TRUE(r.out == expected) << r.out.size() << " bytes of text";
 }
 
+TEST_F(formats_run, only_a_binary_text_record_says_how_an_image_is_shown) {
+    // A record of another kind (Character, ANSi) with a width and iCE: the
+    // cells are still those of a screen image of 80 a row, blinking.
+    record_fields f;
+    f.data_type = 1;
+    f.file_type = 1;
+    f.tinfo1 = 4;
+    f.tflags = 1;
+    f.file_size = 12;
+    write_file(dir / "c.scr", cells("abcdef", 0x9E) + sauce_tail(f));
+    EXPECT_EQ(run({"text", "c.scr"}).out, "abcdef\n");
+    run_result r = run({"show", "--color=always", "c.scr"});
+    EXPECT_EQ(r.out.rfind("\x1b[0;93;44;5mabcdef", 0), 0u) << r.out;
+    r = run({"xbin", "-o", "c.xb", "c.scr"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "c.xb").substr(0, 11), xbin_header(80, 1, 0));
+}
+
 TEST_F(formats_run, xbin_writes_the_header_and_rows_and_carries_the_record) {
     write_file(dir / "a.scr", cells("abcde", 0x1E));  // 3 cells a row: the last row is filled
     run_result r = run({"xbin", "-w", "3", "-o", "a.xb", "a.scr"});
@@ -317,26 +335,39 @@ TEST_F(formats_run, corrupt_xbin_files_are_refused_with_their_fault) {
         const char* name;
         std::string bytes;
         const char* names_field;  // a word the message must hold
+        bool in_header;           // the header alone shows the fault
     } const cases[] = {
-        {"a height that disagrees with the data", xbin_header(2, 3, 0) + cells("ab", 7), "height"},
+        {"a height that disagrees with the data", xbin_header(2, 3, 0) + cells("ab", 7), "height",
+         false},
         {"a run-length stream cut short",
          xbin_header(4, 1, 0x04) + "\xc3"
                                    "A",
-         "run"},
-        {"a width of 0", xbin_header(0, 1, 0), "width"},
-        {"a header cut short", std::string("XBIN\x1a\x01", 6), "header"},
-        {"a font cut short", xbin_header(1, 1, 0x02) + std::string(100, 'f'), "font"},
+         "run", false},
+        {"a width of 0", xbin_header(0, 1, 0), "width", true},
+        {"a header cut short", std::string("XBIN\x1a\x01", 6), "header", true},
+        {"a font cut short", xbin_header(1, 1, 0x02) + std::string(100, 'f'), "font", true},
     };
+    const std::string file_lead = "scrtool: bad.xb: ";
     for (const corrupt_case& c : cases) {
         write_file(dir / "bad.xb", c.bytes);
         for (const char* command : {"show", "text"}) {
             run_result r = run({command, "bad.xb"});
             EXPECT_EQ(r.status, 1) << c.name;
-            EXPECT_EQ(r.err.rfind("scrtool: bad.xb: ", 0), 0u) << c.name << ": " << r.err;
+            EXPECT_EQ(r.err.rfind(file_lead, 0), 0u) << c.name << ": " << r.err;
             EXPECT_NE(r.err.find(c.names_field), std::string::npos) << c.name << ": " << r.err;
-            // From a pipe too.
-            r = run({command}, c.bytes);
+            // From a pipe too, with the same fault.
+            run_result piped = run({command}, c.bytes);
+            EXPECT_EQ(piped.status, 1) << c.name;
+            EXPECT_EQ(piped.err, "scrtool: -: " + r.err.substr(file_lead.size())) << c.name;
+        }
+        // A record is never added to a file with the XBin ID whose header
+        // is at fault: it is no screen image either.
+        if (c.in_header) {
+            run_result r = run({"sauce", "add", "-o", "out.xb", "bad.xb"});
             EXPECT_EQ(r.status, 1) << c.name;
+            EXPECT_EQ(r.err.rfind(file_lead, 0), 0u) << c.name << ": " << r.err;
+            EXPECT_NE(r.err.find(c.names_field), std::string::npos) << c.name << ": " << r.err;
+            EXPECT_FALSE(fs::exists(dir / "out.xb")) << c.name;
         }
     }
 }

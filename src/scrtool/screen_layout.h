@@ -1,0 +1,97 @@
+// What a screen is, decided in one place for every subcommand that reads
+// one: from the input (a regular file, a pipe's first bytes, or the whole
+// input held in memory), any SAUCE record at its end, any XBin header at
+// its start and -w, its format, the size of its data, its width, its iCE
+// colours, its letters, its font and its palette. The readers of each
+// format (screen_source for show, text and xbin --extract; png's own) then
+// read the data as the layout says.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "conversion/constants.h"
+#include "formats/colours.h"
+#include "formats/sauce.h"
+#include "formats/xbin.h"
+#include "scrtool/streams.h"
+
+namespace txtcel::scrtool {
+
+// The width of a screen whose input says none: a display row.
+constexpr std::uint64_t DEFAULT_WIDTH = ROW_CELLS;
+// The widest row -w takes: the most an XBin file can say.
+constexpr std::uint64_t MAX_WIDTH = formats::XBIN_MAX_WIDTH;
+constexpr unsigned NARROW_LETTER = 8;
+constexpr unsigned WIDE_LETTER = 9;  // with the ninth column of the line-drawing characters
+
+// The kinds of input a screen comes in. A new kind is one more name here,
+// a rule for it in find_format and a case in describe's switch (see
+// screen_layout.cc), and a reader of its data for screen_source.
+enum class screen_format {
+    image,  // a screen image: bare cells, 2 bytes each, a row after another
+    xbin,   // an XBin file: a header, its palette and font, the cells
+    ansi,   // ANSI art: text with escape sequences, drawn on a canvas
+};
+
+struct screen_layout {
+    screen_format format = screen_format::image;
+    // The record at the end of the input, read before it (sauce_status::none
+    // for a pipe, whose record is only found at its end).
+    formats::sauce_reading record;
+    // The bytes of the format's data: all of the input but a record. Not
+    // known for a pipe that is still to be read.
+    std::optional<std::uint64_t> data_size;
+    // The width the rows are shown at: -w, else what the input says, else
+    // DEFAULT_WIDTH.
+    std::uint64_t width = DEFAULT_WIDTH;
+    bool ice = false;                          // bit 7 is a bright background, not blink
+    unsigned letter_width = NARROW_LETTER;     // from a record's letter spacing
+    std::string font_name;                     // a record's font name (TInfoS); empty for none
+    std::optional<formats::xbin_header> xbin;  // an XBin file's header
+    std::optional<std::array<formats::rgb, 16>> palette;  // an XBin file's own colours, once read
+
+    bool has_font() const { return xbin && xbin->has_font(); }  // an XBin file's own font
+};
+
+// --- Interface ---
+
+// The width a record says, for a screen image (BinaryText: twice its
+// FileType) or an XBin file (its TInfo1). Returns 0 when it says none.
+std::uint64_t record_width(const formats::sauce_record& record);
+
+// Reads what a regular file carries at its end. Returns STATUS_OK with
+// `reading` set (sauce_status::none when there is no record), or
+// STATUS_FAILED after saying why: a failed read or a corrupt record.
+int read_record(input_file& input, formats::sauce_reading& reading);
+
+// Returns STATUS_OK when `size` bytes are whole cells of a screen image,
+// or STATUS_FAILED after saying, with the input's `name`, that they are not.
+int check_whole_cells(const std::string& name, std::uint64_t size);
+
+// Describes the screen of a regular file whose record `record` is read
+// already (by read_record), at `width` cells a row (0: as the file says).
+// Reads the file's first bytes. Returns STATUS_OK, or STATUS_FAILED after
+// saying why: a failed read, a corrupt XBin header, a screen image that is
+// not whole cells, or a format that is not read yet.
+int describe_file(input_file& input, const formats::sauce_reading& record, std::uint64_t width,
+                  screen_layout& layout);
+
+// Describes the screen of a pipe from its first `size` bytes at `head`: at
+// least XBIN_HEADER_SIZE, unless the pipe has ended there (`ended`). Its
+// record and the size of its data are found at its end, so whole cells are
+// for its reader to check then. Returns STATUS_OK, or STATUS_FAILED after
+// saying why.
+int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size, bool ended,
+                  std::uint64_t width, screen_layout& layout);
+
+// Describes the screen of an input held whole in memory, `size` bytes at
+// `bytes`, reading its record from its end. Returns STATUS_OK, or
+// STATUS_FAILED after saying why, as describe_file.
+int describe_held(const input_file& input, const unsigned char* bytes, std::size_t size,
+                  std::uint64_t width, screen_layout& layout);
+
+}  // namespace txtcel::scrtool

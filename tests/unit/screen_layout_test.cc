@@ -1,0 +1,174 @@
+// The one description of a screen: what its record, its XBin header and -w
+// make of its format, size, width, iCE colours, letters, font and palette,
+// for an input held in memory and for a pipe's first bytes.
+#include "scrtool/screen_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/sauce.h"
+#include "formats/xbin.h"
+#include "scrtool/scrtool.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+// What a record says of the data before it.
+struct record_says {
+    std::uint8_t data_type;
+    std::uint8_t file_type;
+    std::uint8_t tflags = 0;
+    std::uint16_t tinfo1 = 0;
+};
+
+// `data` and a record after it that says `says`, its FileSize the data's.
+std::string with_record(const std::string& data, const record_says& says) {
+    formats::sauce_record record;
+    record.date = "20260101";
+    record.data_type = says.data_type;
+    record.file_type = says.file_type;
+    record.tinfo1 = says.tinfo1;
+    record.tflags = says.tflags;
+    record.font_name = "IBM VGA";
+    record.file_size = formats::sauce_file_size(data.size());
+    std::vector<unsigned char> tail;
+    std::string error;
+    EXPECT_TRUE(formats::write_sauce(record, tail, error)) << error;
+    return data + std::string(tail.begin(), tail.end());
+}
+
+// `size` bytes of cells.
+std::string screen(std::size_t size) { return std::string(size, '\x07'); }
+
+// An XBin file of width x 1 cells, with a palette whose colour 1 is pure
+// red when `flags` asks for one.
+std::string xbin(std::uint16_t width, std::uint8_t flags) {
+    auto header = formats::xbin_header_bytes(width, 1, false, false);
+    header[formats::XBIN_FLAGS_AT] = flags;
+    std::string bytes(header.begin(), header.end());
+    if ((flags & formats::XBIN_FLAG_PALETTE) != 0) {
+        std::string palette(formats::XBIN_PALETTE_SIZE, '\0');
+        palette[3] = '\x3f';
+        bytes += palette;
+    }
+    return bytes + std::string(2 * std::size_t{width}, 'x');
+}
+
+constexpr std::uint8_t ICE_AND_NINE = 0x01 | 0x04;
+
+struct layout_case {
+    const char* name;
+    std::string bytes;
+    std::uint64_t width_option;  // -w; 0 for none
+    screen_format format;
+    std::uint64_t data_size;
+    std::uint64_t width;
+    bool ice;
+    unsigned letter_width;
+    const char* font_name;
+};
+
+const layout_case CASES[] = {
+    {"bare_cells", screen(4000), 0, screen_format::image, 4000, 80, false, 8, ""},
+    {"empty", "", 0, screen_format::image, 0, 80, false, 8, ""},
+    {"binary_text_record", with_record(screen(160), {5, 20, ICE_AND_NINE}), 0, screen_format::image,
+     160, 40, true, 9, "IBM VGA"},
+    {"binary_text_record_of_no_width", with_record(screen(160), {5, 0}), 0, screen_format::image,
+     160, 80, false, 8, "IBM VGA"},
+    {"width_option_over_the_record", with_record(screen(160), {5, 20}), 132, screen_format::image,
+     160, 132, false, 8, "IBM VGA"},
+    // Only a BinaryText record says how a screen image is shown.
+    {"record_of_another_kind", with_record(screen(160), {1, 1, ICE_AND_NINE, 40}), 0,
+     screen_format::image, 160, 80, false, 8, ""},
+    {"xbin", xbin(40, formats::XBIN_FLAG_NON_BLINK), 0, screen_format::xbin, 91, 40, true, 8, ""},
+    {"xbin_with_a_record", with_record(xbin(40, 0), {6, 0, 0, 40}), 0, screen_format::xbin, 91, 40,
+     false, 8, ""},
+    {"xbin_at_the_width_option", xbin(40, 0), 20, screen_format::xbin, 91, 20, false, 8, ""},
+};
+
+class described_screen : public ::testing::TestWithParam<layout_case> {};
+
+TEST_P(described_screen, says_what_the_screen_is) {
+    const layout_case& c = GetParam();
+    input_file input;
+    input.name = "in";
+    screen_layout layout;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+    ASSERT_EQ(describe_held(input, bytes, c.bytes.size(), c.width_option, layout), STATUS_OK);
+    EXPECT_EQ(layout.format, c.format);
+    ASSERT_TRUE(layout.data_size.has_value());
+    EXPECT_EQ(*layout.data_size, c.data_size);
+    EXPECT_EQ(layout.width, c.width);
+    EXPECT_EQ(layout.ice, c.ice);
+    EXPECT_EQ(layout.letter_width, c.letter_width);
+    EXPECT_EQ(layout.font_name, c.font_name);
+    EXPECT_EQ(layout.xbin.has_value(), c.format == screen_format::xbin);
+
+    // A pipe's first bytes say as much but its size, which is found at its
+    // end, with its record.
+    screen_layout piped;
+    bool ended = c.bytes.size() < formats::XBIN_HEADER_SIZE;
+    ASSERT_EQ(describe_pipe(input, bytes, c.bytes.size(), ended, c.width_option, piped), STATUS_OK);
+    EXPECT_EQ(piped.format, c.format);
+    EXPECT_FALSE(piped.data_size.has_value());
+    // A screen image's record is not read yet: -w, else 80.
+    std::uint64_t unsaid = c.width_option != 0 ? c.width_option : DEFAULT_WIDTH;
+    EXPECT_EQ(piped.width, c.format == screen_format::xbin ? c.width : unsaid);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, described_screen, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(screen_layout, takes_an_xbin_palette_from_the_first_bytes) {
+    std::string bytes = xbin(4, formats::XBIN_FLAG_PALETTE);
+    input_file input;
+    input.name = "in";
+    screen_layout layout;
+    ASSERT_EQ(describe_held(input, reinterpret_cast<const unsigned char*>(bytes.data()),
+                            bytes.size(), 0, layout),
+              STATUS_OK);
+    ASSERT_TRUE(layout.palette.has_value());
+    EXPECT_EQ((*layout.palette)[1].red, 255);
+    EXPECT_EQ((*layout.palette)[1].green, 0);
+    EXPECT_EQ((*layout.palette)[0].red, 0);
+    EXPECT_FALSE(layout.has_font());
+}
+
+TEST(screen_layout, refuses_what_is_not_a_screen) {
+    struct refusal {
+        const char* name;
+        std::string bytes;
+    } const cases[] = {
+        {"an odd size", screen(3)},
+        {"an odd size before a record", with_record(screen(161), {5, 20})},
+        {"an XBin header cut short", std::string("XBIN\x1a\x01", 6)},
+        {"an XBin width of 0", xbin(0, 0)},
+    };
+    input_file input;
+    input.name = "in";
+    for (const refusal& c : cases) {
+        screen_layout layout;
+        EXPECT_EQ(describe_held(input, reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                c.bytes.size(), 0, layout),
+                  STATUS_FAILED)
+            << c.name;
+    }
+}
+
+TEST(screen_layout, takes_the_width_a_record_says) {
+    formats::sauce_record record;
+    record.data_type = formats::SAUCE_DATA_BINARY_TEXT;
+    record.file_type = 66;
+    EXPECT_EQ(record_width(record), 132u);
+    record.data_type = formats::SAUCE_DATA_XBIN;
+    record.tinfo1 = 1000;
+    EXPECT_EQ(record_width(record), 1000u);
+    record.data_type = 1;
+    EXPECT_EQ(record_width(record), 0u);
+}
+
+}  // namespace
+}  // namespace txtcel::scrtool
