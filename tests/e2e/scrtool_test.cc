@@ -354,10 +354,20 @@ TEST_F(scrtool_run, answers_help_version_and_bad_usage) {
     run_result r = run({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "scrtool " TXTCEL_VERSION "\n");
-    for (const char* command : {"make", "show", "text"}) {
-        r = run({command, "--help"});
+    // Every subcommand, and each of sauce's, has its own help.
+    const std::vector<std::string> commands[] = {
+        {"make"},         {"show"},           {"text"}, {"sauce"}, {"sauce", "show"},
+        {"sauce", "add"}, {"sauce", "strip"}, {"xbin"}, {"png"},   {"ansi"},
+    };
+    for (std::vector<std::string> command : commands) {
+        std::string usage = "Usage: scrtool";
+        for (const std::string& word : command) usage += " " + word;
+        SCOPED_TRACE(usage);
+        command.push_back("--help");
+        r = run(command);
         EXPECT_EQ(r.status, 0);
-        EXPECT_NE(r.out.find(std::string("scrtool ") + command), std::string::npos);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find(usage + " [OPTIONS]"), std::string::npos) << r.out;
     }
     struct usage_case {
         std::vector<std::string> arguments;
@@ -373,6 +383,27 @@ TEST_F(scrtool_run, answers_help_version_and_bad_usage) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("scrtool: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+// A named value is checked by its names alone: CLI11's own mapping would
+// also take the number a name stands for.
+TEST_F(scrtool_run, refuses_a_choice_by_its_names) {
+    struct choice_case {
+        std::vector<std::string> arguments;
+        const char* message;
+    } const cases[] = {
+        {{"show", "--color=2"}, "--color: 2 not in {always,auto,never}"},
+        {{"show", "--color=sometimes"}, "--color: sometimes not in {always,auto,never}"},
+        {{"make", "-e", "1"}, "--encoding: 1 not in {cp437,utf-8}"},
+        {{"text", "-e", "latin1"}, "--encoding: latin1 not in {cp437,utf-8}"},
+    };
+    for (const choice_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        run_result r = run(c.arguments, "");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("scrtool: ") + c.message + " (see scrtool --help)\n");
+        EXPECT_EQ(r.out, "");
     }
 }
 
