@@ -1,14 +1,9 @@
-// The bytes and sizes that the screen image and DOS text are made of.
+// The bytes DOS text is made of, beside the screen image's own values.
 #pragma once
 
-#include <cstdint>
+#include "formats/screen_image.h"
 
 namespace txtcel {
-
-// A display row holds 80 cells; a cell is a character byte and an attribute.
-constexpr std::uint64_t ROW_CELLS = 80;
-constexpr std::int16_t DEFAULT_ATTRIBUTE = 7;  // light grey on black
-constexpr unsigned char BLANK_CHAR = 0x20;
 
 constexpr unsigned char LINE_FEED = 0x0A;
 constexpr unsigned char CARRIAGE_RETURN = 0x0D;

@@ -161,7 +161,7 @@ unsigned char ansi_reader::attribute() const {
     }
     bool high_bit = blink_ || background >= 8;
     return static_cast<unsigned char>((foreground & 15U) | (background & 7U) << 4 |
-                                      (high_bit ? 0x80U : 0U));
+                                      (high_bit ? HIGH_BIT : 0U));
 }
 
 bool ansi_reader::reach_row(std::uint64_t row) {
@@ -181,8 +181,8 @@ bool ansi_reader::reach_row(std::uint64_t row) {
         const std::size_t old = cells_.size();
         cells_.resize(size);
         for (std::size_t at = old; at < size; at += 2) {
-            cells_[at] = ANSI_BLANK;
-            cells_[at + 1] = ANSI_START_ATTRIBUTE;
+            cells_[at] = BLANK_CHAR;
+            cells_[at + 1] = static_cast<unsigned char>(DEFAULT_ATTRIBUTE);
         }
     } catch (const std::bad_alloc&) {
         status_ = ansi_status::no_memory;
@@ -208,7 +208,7 @@ void ansi_reader::draw(unsigned char character) {
 void ansi_reader::erase(std::uint64_t from_cell, std::uint64_t to_cell) {
     const unsigned char value = attribute();
     for (std::uint64_t cell = from_cell; cell < to_cell; ++cell) {
-        cells_[static_cast<std::size_t>(2 * cell)] = ANSI_BLANK;
+        cells_[static_cast<std::size_t>(2 * cell)] = BLANK_CHAR;
         cells_[static_cast<std::size_t>(2 * cell + 1)] = value;
     }
     if (foreground_approximated_ || background_approximated_) {

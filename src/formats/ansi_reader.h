@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/ansi_sequences.h"
+#include "formats/screen_image.h"
 
 namespace txtcel::formats {
 
@@ -26,8 +27,6 @@ constexpr std::uint64_t ANSI_MAX_CELLS = std::uint64_t{1} << 27;
 // Sequences skipped are named in the order first met, up to this many
 // names; the others are counted together.
 constexpr std::size_t ANSI_MAX_SKIPPED_NAMES = 16;
-constexpr unsigned char ANSI_BLANK = 0x20;
-constexpr unsigned char ANSI_START_ATTRIBUTE = 0x07;  // light grey on black
 
 struct ansi_limits {
     std::uint64_t rows = ANSI_MAX_ROWS;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/colours.h"
+#include "formats/screen_image.h"
 
 namespace txtcel::formats {
 namespace {
@@ -11,7 +12,6 @@ namespace {
 constexpr char RESET[] = "\x1b[0m";
 constexpr char ICE_ON[] = "\x1b[?33h";
 constexpr char LINE_END[] = "\r\n";
-constexpr unsigned char BLANK = 0x20;
 constexpr unsigned char SOLID_BLANK = 0xFF;  // drawn blank, as 0x20 and 0x00 are
 
 void append_parameter(std::string& parameters, unsigned value) {
@@ -34,14 +34,14 @@ void ansi_writer::start(std::string& out) {
 }
 
 unsigned char ansi_writer::glyph_of(unsigned char character) const {
-    if (character == 0x00) return BLANK;  // the same blank glyph
-    if (blank_controls_ && ansi_control_cell(character)) return BLANK;
+    if (character == 0x00) return BLANK_CHAR;  // the same blank glyph
+    if (blank_controls_ && ansi_control_cell(character)) return BLANK_CHAR;
     return character;
 }
 
 bool ansi_writer::blank_on_black(const unsigned char* cell) const {
     unsigned char glyph = glyph_of(cell[0]);
-    if (glyph != BLANK && glyph != SOLID_BLANK) return false;
+    if (glyph != BLANK_CHAR && glyph != SOLID_BLANK) return false;
     // On an iCE screen bit 7 is part of the background; otherwise it
     // blinks, and a blank shows nothing whether it blinks or not.
     unsigned background_bits = ice_ ? 0xF0U : 0x70U;
@@ -52,7 +52,7 @@ void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::str
     const unsigned char attribute = cell[1];
     const unsigned foreground = attribute & 0x0FU;
     const unsigned background = attribute >> 4 & 0x07U;
-    const bool high_bit = (attribute & 0x80U) != 0;
+    const bool high_bit = (attribute & HIGH_BIT) != 0;
     std::string parameters;
     // Intensity and bit 7 go off only with everything else.
     if ((state.foreground >= 8 && foreground < 8) || (state.high_bit && !high_bit)) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/screen_image.h"
+
 namespace txtcel::scrtool {
 
 enum class encoding { cp437, utf8 };
@@ -54,7 +56,7 @@ struct sauce_options {
     std::vector<std::string> comments;
     bool ice = false;
     std::string font = "IBM VGA";
-    std::uint64_t width = 80;
+    std::uint64_t width = ROW_CELLS;
     bool replace = false;
 };
 

@@ -46,7 +46,6 @@ constexpr std::size_t FIRST_LOAD = std::size_t{256} * 1024;
 // The part of an XBin file's cells decoded at a time when they are only
 // being checked.
 constexpr std::size_t CHECK_SIZE = std::size_t{256} * 1024;
-constexpr unsigned char BLINK_BIT = 0x80;
 
 struct font_choice {
     const char* name;
@@ -308,7 +307,7 @@ void fill_blanks(unsigned char* cells, std::uint64_t from, std::uint64_t to,
 // cleared before either is drawn.
 void clear_blink(unsigned char* cells, std::uint64_t count) {
     for (std::uint64_t cell = 0; cell < count; ++cell) {
-        cells[2 * cell + 1] = static_cast<unsigned char>(cells[2 * cell + 1] & ~BLINK_BIT);
+        cells[2 * cell + 1] = static_cast<unsigned char>(cells[2 * cell + 1] & ~HIGH_BIT);
     }
 }
 

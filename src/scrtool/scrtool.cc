@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/xbin.h"
 #include "scrtool/commands.h"
-#include "scrtool/screen_source.h"
+#include "scrtool/screen_layout.h"
 #include "scrtool/streams.h"
 #include "scrtool/subcommand_table.h"
 
@@ -22,10 +23,6 @@ const std::map<std::string, encoding> ENCODINGS = {{"cp437", encoding::cp437},
 const std::map<std::string, colour_mode> COLOUR_MODES = {{"auto", colour_mode::automatic},
                                                          {"always", colour_mode::always},
                                                          {"never", colour_mode::never}};
-
-// The most rows --rows makes: XBin's limit, far more than display memory
-// holds, so that a mistyped number cannot fill a disk.
-constexpr std::uint64_t MAX_ROWS = 65535;
 
 // A count is decimal digits and nothing else: CLI11 would read "-2" into an
 // unsigned number as 2^64 - 2.
@@ -80,9 +77,11 @@ void add_make_options(CLI::App& command, make_options& make) {
                        "(default 7)");
     add_choice(command, "-e,--encoding", make.text_encoding, ENCODINGS,
                "Encoding of the text (default cp437)");
+    // At most XBin's limit, far more than display memory holds, so that a
+    // mistyped number cannot fill a disk.
     command.add_option("--rows", make.rows, "Make exactly N rows of 80 cells (at most 65535)")
         ->check(DIGITS)
-        ->check(CLI::Range(std::uint64_t{1}, MAX_ROWS).description(""))
+        ->check(CLI::Range(std::uint64_t{1}, formats::XBIN_MAX_ROWS).description(""))
         ->type_name("N");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/colours.h"
+#include "formats/screen_image.h"
 #include "glyphs/glyphs.h"
 #include "platform/scrtool_file.h"
 #include "scrtool/commands.h"
@@ -51,7 +52,7 @@ struct colouring {
 std::string sgr_of(unsigned char attribute, const colouring& how) {
     int foreground = attribute & 0x0F;
     int background = attribute >> 4 & 0x07;
-    bool high_bit = (attribute & 0x80) != 0;
+    bool high_bit = (attribute & HIGH_BIT) != 0;
     // Bit 7 is blink, or with iCE colours the fourth bit of the background.
     if (how.ice && high_bit) background += 8;
     bool blink = !how.ice && high_bit;
