@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,8 @@ struct layout_case {
     unsigned letter_width;
     const char* font_name;
 };
+// GoogleTest prints a case by its bytes otherwise, padding and all.
+void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
 
 const layout_case CASES[] = {
     {"bare_cells", screen(4000), 0, screen_format::image, 4000, 80, false, 8, ""},
