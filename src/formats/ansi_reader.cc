@@ -381,36 +381,17 @@ void ansi_reader::select_graphic_rendition(const ansi_control_sequence& s) {
             background_approximated_ = false;
         } else if ((p == 38 || p == 48) && (s.value(i + 1) == 5 || s.value(i + 1) == 2)) {
             const bool indexed = s.value(i + 1) == 5;
-            rgb wanted{};
-            unsigned exact = 16;  // none
             if (indexed) {
                 const std::uint32_t index = std::min<std::uint32_t>(s.value(i + 2), 255);
-                if (index < 16) {
-                    exact = (index & 8U) | TERMINAL_COLOUR[index & 7U];
-                } else {
-                    wanted = palette_colour(index);
-                }
+                // The first sixteen are the terminal's own colours, in its order.
+                take_colour(p == 38, index < 16
+                                         ? VGA_COLOURS[(index & 8U) | TERMINAL_COLOUR[index & 7U]]
+                                         : palette_colour(index));
                 i += 2;
             } else {
-                wanted = {channel(s.value(i + 2)), channel(s.value(i + 3)),
-                          channel(s.value(i + 4))};
+                take_colour(p == 38, {channel(s.value(i + 2)), channel(s.value(i + 3)),
+                                      channel(s.value(i + 4))});
                 i += 4;
-            }
-            const unsigned choices = p == 38 || ice_ ? 16 : 8;
-            const unsigned colour =
-                exact < 16 && exact < choices ? exact : nearest_vga_colour(wanted, choices);
-            const rgb& got = VGA_COLOURS[colour];
-            const rgb& meant = exact < 16 ? VGA_COLOURS[exact] : wanted;
-            const bool approximated =
-                got.red != meant.red || got.green != meant.green || got.blue != meant.blue;
-            if (p == 38) {
-                // The colour is the whole foreground, its intensity with it.
-                foreground_ = colour;
-                bold_ = false;
-                foreground_approximated_ = approximated;
-            } else {
-                background_ = colour;
-                background_approximated_ = approximated;
             }
         } else {
             skip("ESC[" + std::to_string(p) + "m");
@@ -424,13 +405,16 @@ void ansi_reader::true_colour(const ansi_control_sequence& s) {
         skip(sequence_name(s));
         return;
     }
-    const rgb wanted{channel(s.value(1)), channel(s.value(2)), channel(s.value(3))};
-    const unsigned choices = which == 1 || ice_ ? 16 : 8;
-    const unsigned colour = nearest_vga_colour(wanted, choices);
+    take_colour(which == 1, {channel(s.value(1)), channel(s.value(2)), channel(s.value(3))});
+}
+
+void ansi_reader::take_colour(bool foreground, const rgb& wanted) {
+    const unsigned colour = nearest_vga_colour(wanted, foreground || ice_ ? 16 : 8);
     const rgb& got = VGA_COLOURS[colour];
     const bool approximated =
         got.red != wanted.red || got.green != wanted.green || got.blue != wanted.blue;
-    if (which == 1) {
+    if (foreground) {
+        // The colour is the whole foreground, its intensity with it.
         foreground_ = colour;
         bold_ = false;
         foreground_approximated_ = approximated;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "formats/ansi_sequences.h"
+#include "formats/colours.h"
 #include "formats/screen_image.h"
 
 namespace txtcel::formats {
@@ -103,6 +104,10 @@ class ansi_reader {
     void select_graphic_rendition(const ansi_control_sequence& sequence);
     void set_modes(const ansi_control_sequence& sequence, bool on);
     void true_colour(const ansi_control_sequence& sequence);
+    // Sets the foreground or the background to the VGA colour nearest to
+    // `wanted` that it can take (a background 8 unless the screen is iCE),
+    // noting whether that changed it.
+    void take_colour(bool foreground, const rgb& wanted);
     void erase_in_display(std::uint32_t how);
     void erase_in_line(std::uint32_t how);
     void skip(const std::string& name);

@@ -213,12 +213,20 @@ TEST(ansi_reader, draws_each_rule_as_ansi_sys_does) {
           {0, 15, 0x44},
           {0, 16, 0x4A},
           {0, 17, 0x73}}},
+        // A bright colour of the sixteen as a background, where the screen
+        // has eight, is the nearest of those: bright blue is blue (G).
         {"sgr_beyond_sixteen",
-         6,
+         7,
          "\x1b[38;5;4mA\x1b[38;5;9mB\x1b[0;48;5;196mC\x1b[0;38;2;170;85;0mD"
-         "\x1b[1;255;255;85tE\x1b[0;0;0;170tF",
-         {"ABCDEF"},
-         {{0, 0, 0x01}, {0, 1, 0x0C}, {0, 2, 0x47}, {0, 3, 0x06}, {0, 4, 0x0E}, {0, 5, 0x1E}}},
+         "\x1b[1;255;255;85tE\x1b[0;0;0;170tF\x1b[0;48;5;12mG",
+         {"ABCDEFG"},
+         {{0, 0, 0x01},
+          {0, 1, 0x0C},
+          {0, 2, 0x47},
+          {0, 3, 0x06},
+          {0, 4, 0x0E},
+          {0, 5, 0x1E},
+          {0, 6, 0x17}}},
     };
     for (const reading_case& c : cases) {
         ansi_reader reader = read_all(c.input, c.width);
