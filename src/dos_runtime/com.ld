@@ -34,12 +34,12 @@ SECTIONS
        reserves its own need here (the section .dos_heap), so that a link
        whose buffers do not fit fails. */
     .heap (NOLOAD) : ALIGN(64) {
-        __heap_start = .;
+        txtcel_heap_start = .;
         KEEP(*(.dos_heap))
     }
-    __heap_end = 0x10000 - STACK_SIZE;
+    txtcel_heap_end = 0x10000 - STACK_SIZE;
     __stack_top = 0xFFF0;
-    ASSERT(__heap_start + SIZEOF(.heap) <= __heap_end,
+    ASSERT(txtcel_heap_start + SIZEOF(.heap) <= txtcel_heap_end,
            "the program, its .bss and its buffers do not fit below the stack in 64 KiB")
 
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }

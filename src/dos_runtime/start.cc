@@ -27,7 +27,9 @@ extern "C" [[noreturn]] void end_program(int status) {
 }
 
 extern "C" [[noreturn]] void start_program() {
-    const auto* tail = reinterpret_cast<const unsigned char*>(COMMAND_TAIL);
+    // The command tail is at a fixed offset of the program's own segment.
+    const auto* tail =
+        reinterpret_cast<const unsigned char*>(COMMAND_TAIL);  // NOLINT(performance-no-int-to-ptr)
     int count = txtcel::dos_runtime::split_command_tail(tail, PROGRAM_NAME, tail_text, arguments);
     end_program(main(count, arguments));
 }

@@ -11,8 +11,8 @@ extern "C" {
 std::uint8_t txtcel_dos_major = 2;
 void txtcel_critical_error();
 // The bounds of the free memory, from the linker script.
-extern unsigned char __heap_start[];
-extern unsigned char __heap_end[];
+extern unsigned char txtcel_heap_start[];
+extern unsigned char txtcel_heap_end[];
 }
 
 namespace {
@@ -95,7 +95,10 @@ std::uint16_t device_information(std::uint16_t handle, std::uint16_t& informatio
     return 0;
 }
 
-std::uint16_t canonical_name(const char* name, char* canonical) {
+// DOS writes the name into `canonical` (ES:DI); the compiler cannot see that
+// through the interrupt, so the pointer looks as if it could be const.
+std::uint16_t canonical_name(const char* name,
+                             char* canonical) {  // NOLINT(readability-non-const-parameter)
     std::uint16_t ax = 0x6000;
     bool failed;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "S"(name), "D"(canonical) : "memory");
@@ -108,7 +111,9 @@ std::uint8_t current_drive() {
     return static_cast<std::uint8_t>(ax);
 }
 
-std::uint16_t current_directory(std::uint8_t drive, char* directory) {
+// DOS writes the directory into `directory` (DS:SI), unseen by the compiler.
+std::uint16_t current_directory(std::uint8_t drive,
+                                char* directory) {  // NOLINT(readability-non-const-parameter)
     std::uint16_t ax = 0x4700;
     bool failed;
     asm volatile("int $0x21"
@@ -125,8 +130,8 @@ void take_critical_errors(std::uint8_t major) {
 }
 
 void free_memory(unsigned char*& start, unsigned char*& end) {
-    start = __heap_start;
-    end = __heap_end;
+    start = txtcel_heap_start;
+    end = txtcel_heap_end;
 }
 
 const dos_calls HOST_CALLS = {version,

@@ -315,7 +315,7 @@ bool rewrite_in_place(replacement& out) {
         return false;
     }
     std::size_t notice = std::min(out.interrupted_notice.size(), sizeof copy_notice);
-    std::memcpy(copy_notice, out.interrupted_notice.data(), notice);
+    std::copy_n(out.interrupted_notice.data(), notice, copy_notice);
     copy_notice_size = notice;
     copy_pending = 1;
     temporary_pending = 0;

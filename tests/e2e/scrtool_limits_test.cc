@@ -140,7 +140,8 @@ TEST_F(scrtool_limits, refuses_counts_out_of_bounds_naming_them) {
 }
 
 // An XBin header with no palette and no font.
-std::string xbin_file(unsigned width, unsigned height, unsigned flags, const std::string& cells) {
+std::string xbin_file(unsigned width, unsigned height, std::uint8_t flags,
+                      const std::string& cells) {
     std::string out = "XBIN\x1a";
     out += static_cast<char>(width & 0xFF);
     out += static_cast<char>(width >> 8);
@@ -154,8 +155,8 @@ std::string xbin_file(unsigned width, unsigned height, unsigned flags, const std
 // What an XBin file says that a screen image cannot is kept in a record
 // --extract adds, or warned of as lost.
 TEST_F(scrtool_limits, keeps_or_warns_of_what_extract_cannot_carry) {
-    constexpr unsigned NON_BLINK = 0x08;
-    constexpr unsigned PALETTE = 0x01;
+    constexpr std::uint8_t NON_BLINK = 0x08;
+    constexpr std::uint8_t PALETTE = 0x01;
     const std::string cells_132 = testing::cells(std::string(132, 'x'), 0x9E);
     struct extract_case {
         const char* name;

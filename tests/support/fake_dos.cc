@@ -257,7 +257,8 @@ std::string fake_dos_machine::full_name(const std::string& name) const {
                 std::size_t dot = part.find('.');
                 std::string stem = part.substr(0, std::min<std::size_t>(dot, 8));
                 std::string extension = dot == std::string::npos ? "" : part.substr(dot + 1, 3);
-                parts.push_back(extension.empty() ? stem : stem + "." + extension);
+                if (!extension.empty()) stem.append(".").append(extension);
+                parts.push_back(stem);
             }
             if (end == std::string_view::npos) break;
             path.remove_prefix(end + 1);

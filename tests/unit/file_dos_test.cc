@@ -46,6 +46,7 @@ class dos_layer : public ::testing::Test {
     int run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "TXTCEL");
         std::vector<const char*> pointers;
+        pointers.reserve(arguments.size() + 1);
         for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
         pointers.push_back(nullptr);
         return run_txtcel(static_cast<int>(arguments.size()), pointers.data());
@@ -102,8 +103,8 @@ TEST_F(dos_layer, gives_a_device_input_the_length_warning) {
 struct fault_case {
     const char* label;
     void (*set)(testing::fake_dos_machine& machine);
-    int status;
     std::vector<std::string> messages;
+    int status;
     bool output_created;
     bool long_input = false;  // more screen than one output buffer
 };
@@ -117,37 +118,37 @@ const std::string LENGTH = "Error determining file length: using default 2,000 b
 // read on. A write fails inside the run only when the screen fills the
 // output buffer; otherwise the close writes it.
 const fault_case FAULTS[] = {
-    {"open", [](auto& m) { m.fail_open = 1; }, 255, {"Cannot find file MENU.TXT."}, false},
+    {"open", [](auto& m) { m.fail_open = 1; }, {"Cannot find file MENU.TXT."}, 255, false},
     {"create",
      [](auto& m) { m.fail_create = 1; },
-     255,
      {"Error opening output file MENU.SCR."},
+     255,
      false},
-    {"read", [](auto& m) { m.fail_read = 1; }, 255, {"Error reading input file."}, true},
-    {"write", [](auto& m) { m.fail_write = 1; }, 255, {"Error writing output file."}, true, true},
+    {"read", [](auto& m) { m.fail_read = 1; }, {"Error reading input file."}, 255, true},
+    {"write", [](auto& m) { m.fail_write = 1; }, {"Error writing output file."}, 255, true, true},
     {"short_write",
      [](auto& m) { m.short_write = 1; },
-     255,
      {"Error writing output file."},
+     255,
      true,
      true},
-    {"full_disk", [](auto& m) { m.room = 100; }, 255, {"Error writing output file."}, true, true},
-    {"write_at_the_close", [](auto& m) { m.fail_write = 1; }, 255, {"Error closing files."}, true},
+    {"full_disk", [](auto& m) { m.room = 100; }, {"Error writing output file."}, 255, true, true},
+    {"write_at_the_close", [](auto& m) { m.fail_write = 1; }, {"Error closing files."}, 255, true},
     {"short_write_at_the_close",
      [](auto& m) { m.short_write = 1; },
-     255,
      {"Error closing files."},
+     255,
      true},
-    {"device_information", [](auto& m) { m.fail_device_information = 2; }, 0, {LENGTH}, true},
-    {"seek_here", [](auto& m) { m.fail_seek = 1; }, 0, {LENGTH}, true},
-    {"seek_to_end", [](auto& m) { m.fail_seek = 2; }, 0, {LENGTH}, true},
+    {"device_information", [](auto& m) { m.fail_device_information = 2; }, {LENGTH}, 0, true},
+    {"seek_here", [](auto& m) { m.fail_seek = 1; }, {LENGTH}, 0, true},
+    {"seek_to_end", [](auto& m) { m.fail_seek = 2; }, {LENGTH}, 0, true},
     {"seek_back",
      [](auto& m) { m.fail_seek = 3; },
-     255,
      {LENGTH, "Error reading input file."},
+     255,
      true},
-    {"close_input", [](auto& m) { m.fail_close = 1; }, 255, {"Error closing files."}, true},
-    {"close_output", [](auto& m) { m.fail_close = 2; }, 255, {"Error closing files."}, true},
+    {"close_input", [](auto& m) { m.fail_close = 1; }, {"Error closing files."}, 255, true},
+    {"close_output", [](auto& m) { m.fail_close = 2; }, {"Error closing files."}, 255, true},
 };
 
 class dos_fault : public dos_layer, public ::testing::WithParamInterface<fault_case> {};

@@ -45,23 +45,23 @@ enum class call {
 };
 
 const struct {
-    call kind;
     const char* name;
+    call kind;
     int error;
 } CALLS[] = {
-    {call::open, "open", EACCES},
-    {call::read, "read", EIO},
-    {call::write, "write", ENOSPC},
-    {call::ftruncate, "ftruncate", EIO},
-    {call::lstat, "lstat", EIO},
-    {call::readlink, "readlink", EIO},
-    {call::stat, "stat", EIO},
-    {call::access, "access", EACCES},
-    {call::mkostemp, "mkostemp", ENOSPC},
-    {call::chown, "chown", EIO},
-    {call::chmod, "chmod", EIO},
-    {call::rename, "rename", EXDEV},
-    {call::unlink, "unlink", EIO},
+    {"open", call::open, EACCES},
+    {"read", call::read, EIO},
+    {"write", call::write, ENOSPC},
+    {"ftruncate", call::ftruncate, EIO},
+    {"lstat", call::lstat, EIO},
+    {"readlink", call::readlink, EIO},
+    {"stat", call::stat, EIO},
+    {"access", call::access, EACCES},
+    {"mkostemp", call::mkostemp, ENOSPC},
+    {"chown", call::chown, EIO},
+    {"chmod", call::chmod, EIO},
+    {"rename", call::rename, EXDEV},
+    {"unlink", call::unlink, EIO},
 };
 
 // What the calls saw, and which one is to fail.
@@ -193,6 +193,7 @@ class replacement_fault : public ::testing::TestWithParam<replacement_case> {
             words.push_back(is_name ? (dir / a).string() : a);
         }
         std::vector<const char*> argv;
+        argv.reserve(words.size() + 1);
         for (const std::string& w : words) argv.push_back(w.c_str());
         state = fault_state{};
         state.failing = kind;
