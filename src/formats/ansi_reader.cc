@@ -71,14 +71,14 @@ ansi_reader::ansi_reader(std::uint32_t width, bool ice, ansi_limits limits)
 
 bool ansi_reader::read(const unsigned char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-        if (!byte(data[i], false)) return false;
+        if (!take_byte(data[i], false)) return false;
     }
     return status_ == ansi_status::reading;
 }
 
-bool ansi_reader::read_glyph(unsigned char glyph) { return byte(glyph, true); }
+bool ansi_reader::read_glyph(unsigned char byte) { return take_byte(byte, true); }
 
-bool ansi_reader::byte(unsigned char value, bool glyph) {
+bool ansi_reader::take_byte(unsigned char value, bool glyph) {
     if (status_ != ansi_status::reading) return false;
     const unsigned char stepped = glyph ? GLYPH_STAND_IN : value;
     for (;;) {

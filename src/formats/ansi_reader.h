@@ -98,7 +98,7 @@ class ansi_reader {
     std::uint64_t cut_short() const { return cut_short_; }
 
   private:
-    bool byte(unsigned char byte, bool glyph);
+    bool take_byte(unsigned char value, bool glyph);
     void act_on_text(unsigned char byte);
     void act(const ansi_control_sequence& sequence);
     void select_graphic_rendition(const ansi_control_sequence& sequence);
