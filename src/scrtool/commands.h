@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "scrtool/screen_layout.h"
+
 namespace txtcel::scrtool {
 
 enum class encoding { cp437, utf8 };
@@ -22,6 +24,7 @@ struct show_options {
     std::string input;
     std::string output;
     std::uint64_t width = 0;  // 0: from the file, else 80
+    format_choice from;       // --from; none: found from the input
     colour_mode colour = colour_mode::automatic;
     bool ice = false;
     bool truecolor = false;
@@ -31,14 +34,16 @@ struct text_options {
     std::string input;
     std::string output;
     std::uint64_t width = 0;  // 0: from the file, else 80
+    format_choice from;       // --from; none: found from the input
     encoding text_encoding = encoding::utf8;
     bool crlf = false;
 };
 
 struct png_options {
-    std::string input;
-    std::string output;       // empty: FILE with its extension made .png
-    std::uint64_t width = 0;  // 0: from the file, else 80
+    std::vector<std::string> inputs;  // none: standard input
+    std::string output;               // with one input only; empty: FILE made .png
+    std::uint64_t width = 0;          // 0: from the file, else 80
+    format_choice from;               // --from; none: found from the input
     bool ice = false;
     std::string font;  // empty: the library's default, the VGA font
 };
@@ -62,6 +67,7 @@ struct xbin_options {
     std::string input;
     std::string output;
     std::uint64_t width = 0;  // 0: from the file, else 80
+    format_choice from;       // --from; none: found from the input
     bool ice = false;
     bool compress = false;
     bool extract = false;
@@ -72,6 +78,7 @@ struct ansi_options {
     std::vector<std::string> inputs;  // none: standard input
     std::string output;               // with one input only
     std::uint64_t width = 0;          // 0: from the file, else 80
+    format_choice from;               // --from; none: found from the input
     bool ice = false;
     bool no_sauce = false;
     bool blank_controls = false;
