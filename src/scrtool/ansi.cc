@@ -11,6 +11,7 @@
 #include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
 #include "scrtool/many_files.h"
+#include "scrtool/sauce_fields.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
@@ -20,8 +21,6 @@ namespace {
 
 using formats::sauce_status;
 
-constexpr std::uint8_t SAUCE_DATA_CHARACTER = 1;
-constexpr std::uint8_t SAUCE_FILE_ANSI = 1;
 constexpr std::uint64_t SAUCE_MAX_ROWS = 65535;  // TInfo2 has 16 bits
 constexpr const char* DEFAULT_FONT = "IBM VGA";
 // The written ANSI goes out in pieces of about this size.
@@ -132,8 +131,10 @@ int write_cells(const ansi_options& options, input_file& input, cell_supply& sup
     if (!options.no_sauce && read_status == STATUS_OK) {
         formats::sauce_record record =
             reading.status == sauce_status::found ? reading.record : fresh_record();
-        record.data_type = SAUCE_DATA_CHARACTER;
-        record.file_type = SAUCE_FILE_ANSI;
+        // The fields were checked at the start: they fit.
+        take_sauce_fields(options.fields, record);
+        record.data_type = formats::SAUCE_DATA_CHARACTER;
+        record.file_type = formats::SAUCE_FILE_ANSI;
         record.tinfo1 = static_cast<std::uint16_t>(width);
         // A height that 16 bits cannot say is left unsaid.
         record.tinfo2 =
@@ -214,6 +215,7 @@ int extract(const ansi_options& options, input_file& input, const std::string& o
     const bool found = canvas.record.status == sauce_status::found;
     if (!options.no_sauce && (found || canvas.width != DEFAULT_WIDTH || canvas.ice)) {
         formats::sauce_record record = found ? canvas.record.record : fresh_record();
+        take_sauce_fields(options.fields, record);
         std::string error;
         if (formats::set_binary_text_width(record, canvas.width, error)) {
             record.tinfo1 = record.tinfo2 = record.tinfo3 = record.tinfo4 = 0;
@@ -270,6 +272,9 @@ int run_ansi(const ansi_options& options) {
         complain("--from: --extract reads ANSI art only");
         return STATUS_USAGE;
     }
+    // The fields given are checked before anything is read.
+    formats::sauce_record checked = fresh_record();
+    if (int status = take_sauce_fields(options.fields, checked)) return status;
     if (options.inputs.size() <= 1) {
         if (int status = check_output_kind(options.output, output_kind::bytes)) return status;
         return run_one(options, options.inputs.empty() ? "" : options.inputs.front(),

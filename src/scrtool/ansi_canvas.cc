@@ -13,7 +13,6 @@
 namespace txtcel::scrtool {
 namespace {
 
-constexpr std::uint8_t SAUCE_DATA_CHARACTER = 1;
 constexpr std::size_t LOAD_SIZE = std::size_t{64} * 1024;
 constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
 
@@ -154,7 +153,7 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
     if (int status = read_record(input, canvas.record)) return status;
     const bool found = canvas.record.status == formats::sauce_status::found;
     const formats::sauce_record& record = canvas.record.record;
-    const bool character = found && record.data_type == SAUCE_DATA_CHARACTER;
+    const bool character = found && record.data_type == formats::SAUCE_DATA_CHARACTER;
     std::uint64_t rows = 0;
     if (character) {
         if (width == 0) width = record.tinfo1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,18 +49,24 @@ struct png_options {
     std::string font;  // empty: the library's default, the VGA font
 };
 
+// The credits of a SAUCE record as the command line gives them, in UTF-8:
+// a field not given is left as it was (empty, or carried over).
+struct sauce_fields {
+    std::optional<std::string> title;
+    std::optional<std::string> author;
+    std::optional<std::string> group;
+    std::optional<std::string> date;    // CCYYMMDD
+    std::vector<std::string> comments;  // none: left as they were
+    std::optional<std::string> font;
+};
+
 struct sauce_options {
     std::string input;
     std::string output;  // empty: the input itself, in place
     bool json = false;
-    std::string title;
-    std::string author;
-    std::string group;
-    std::string date;  // empty: today
-    std::vector<std::string> comments;
+    sauce_fields fields;  // the date today and the font IBM VGA when not given
     bool ice = false;
-    std::string font = "IBM VGA";
-    std::uint64_t width = 80;
+    std::uint64_t width = 0;  // 0: 80, or for ANSI art its record's, else 80
     bool replace = false;
 };
 
@@ -84,6 +91,7 @@ struct ansi_options {
     bool blank_controls = false;
     bool extract = false;
     encoding text_encoding = encoding::cp437;  // of ANSI read
+    sauce_fields fields;                       // set in the record written
 };
 
 // Whether this build has the png subcommand (the Windows build has not).

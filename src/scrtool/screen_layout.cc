@@ -14,10 +14,6 @@ namespace {
 // and its palette.
 constexpr std::size_t HEAD_SIZE = formats::XBIN_HEADER_SIZE + formats::XBIN_PALETTE_SIZE;
 
-constexpr std::uint8_t SAUCE_DATA_CHARACTER = 1;
-constexpr std::uint8_t SAUCE_FILE_ASCII = 0;
-constexpr std::uint8_t SAUCE_FILE_ANSI = 1;
-
 // The format of an input named `name` with the record `record`, from its
 // first `size` bytes, unless --from chose one. A record that says ANSI
 // comes first, as what the file's own maker said; then an XBin file is
@@ -84,7 +80,7 @@ int lay_out_xbin(const std::string& name, const unsigned char* head, std::size_t
 void lay_out_ansi(std::uint64_t width, screen_layout& layout) {
     const formats::sauce_record& record = layout.record.record;
     if (layout.record.status == formats::sauce_status::found &&
-        record.data_type == SAUCE_DATA_CHARACTER) {
+        record.data_type == formats::SAUCE_DATA_CHARACTER) {
         if (record.tinfo1 != 0) layout.width = record.tinfo1;
         take_letters(record, layout);
     }
@@ -113,9 +109,9 @@ int describe(const std::string& name, const unsigned char* head, std::size_t hea
 
 bool record_says_ansi(const formats::sauce_reading& reading) {
     return reading.status == formats::sauce_status::found &&
-           reading.record.data_type == SAUCE_DATA_CHARACTER &&
-           (reading.record.file_type == SAUCE_FILE_ASCII ||
-            reading.record.file_type == SAUCE_FILE_ANSI);
+           reading.record.data_type == formats::SAUCE_DATA_CHARACTER &&
+           (reading.record.file_type == formats::SAUCE_FILE_ASCII ||
+            reading.record.file_type == formats::SAUCE_FILE_ANSI);
 }
 
 bool named_ansi(std::string_view name) {
@@ -129,7 +125,10 @@ std::uint64_t record_width(const formats::sauce_record& record) {
     if (record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
         return 2 * std::uint64_t{record.file_type};
     }
-    if (record.data_type == formats::SAUCE_DATA_XBIN) return record.tinfo1;
+    if (record.data_type == formats::SAUCE_DATA_XBIN ||
+        record.data_type == formats::SAUCE_DATA_CHARACTER) {
+        return record.tinfo1;
+    }
     return 0;
 }
 

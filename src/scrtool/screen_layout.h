@@ -64,7 +64,8 @@ struct screen_layout {
 // --- Interface ---
 
 // The width a record says, for a screen image (BinaryText: twice its
-// FileType) or an XBin file (its TInfo1). Returns 0 when it says none.
+// FileType), an XBin file or ANSI art (Character: its TInfo1). Returns 0
+// when it says none.
 std::uint64_t record_width(const formats::sauce_record& record);
 
 // Reads what a regular file carries at its end. Returns STATUS_OK with

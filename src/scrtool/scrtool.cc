@@ -130,19 +130,31 @@ void add_sauce_show_options(CLI::App& command, sauce_options& sauce) {
     command.add_flag("--json", sauce.json, "Print one JSON object");
 }
 
-void add_sauce_add_options(CLI::App& command, sauce_options& sauce) {
-    add_sauce_file(command, sauce, IN_PLACE_OUTPUT);
-    command.add_option("--title", sauce.title, "Title, at most 35 characters");
-    command.add_option("--author", sauce.author, "Author, at most 20 characters");
-    command.add_option("--group", sauce.group, "Group, at most 20 characters");
-    command.add_option("--date", sauce.date, "Date as CCYYMMDD (default today)");
+// The credits a record is given, by sauce add and by ansi; `kept` says
+// what a field not given is.
+void add_sauce_fields(CLI::App& command, sauce_fields& fields, const std::string& kept) {
+    command.add_option("--title", fields.title, "Title, at most 35 characters")->type_name("TEXT");
+    command.add_option("--author", fields.author, "Author, at most 20 characters")
+        ->type_name("TEXT");
+    command.add_option("--group", fields.group, "Group, at most 20 characters")->type_name("TEXT");
+    command.add_option("--date", fields.date, "Date as CCYYMMDD (default " + kept + "today)")
+        ->type_name("DATE");
     command
-        .add_option("--comment", sauce.comments,
+        .add_option("--comment", fields.comments,
                     "A comment line of at most 64 characters; repeat for more, up to 255")
         ->type_name("LINE");
+    command.add_option("--font", fields.font, "Font name (default " + kept + "IBM VGA)")
+        ->type_name("NAME");
+}
+
+void add_sauce_add_options(CLI::App& command, sauce_options& sauce) {
+    add_sauce_file(command, sauce, IN_PLACE_OUTPUT);
+    add_sauce_fields(command, sauce.fields, "");
     command.add_flag("--ice", sauce.ice, "Bright backgrounds instead of blink");
-    command.add_option("--font", sauce.font, "Font name (default IBM VGA)")->type_name("NAME");
-    command.add_option("--width", sauce.width, "Cells a row, even, at most 510 (default 80)")
+    command
+        .add_option("--width", sauce.width,
+                    "Cells a row: even, at most 510 (default 80); for ANSI art 1 to 65535 "
+                    "(default the record's, else 80)")
         ->check(DIGITS)
         ->type_name("WIDTH");
     command.add_flag("--replace", sauce.replace, "Replace a record the file has already");
@@ -194,6 +206,7 @@ void add_ansi_options(CLI::App& command, ansi_options& ansi) {
     command.add_flag("--extract", ansi.extract, "Draw ANSI art into a screen image");
     add_choice(command, "-e,--encoding", ansi.text_encoding, ENCODINGS,
                "Encoding of the ANSI read (default cp437)");
+    add_sauce_fields(command, ansi.fields, "the source record's, else ");
 }
 
 // --- The table ---

@@ -166,7 +166,9 @@ TEST(screen_layout, takes_the_width_a_record_says) {
     record.data_type = formats::SAUCE_DATA_XBIN;
     record.tinfo1 = 1000;
     EXPECT_EQ(record_width(record), 1000u);
-    record.data_type = 1;
+    record.data_type = formats::SAUCE_DATA_CHARACTER;  // ANSI art's TInfo1
+    EXPECT_EQ(record_width(record), 1000u);
+    record.data_type = 2;  // a bitmap's TInfo1 is pixels
     EXPECT_EQ(record_width(record), 0u);
 }
 
