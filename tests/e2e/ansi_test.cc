@@ -201,7 +201,7 @@ TEST_F(ansi_run, takes_the_width_of_the_record_and_warns_when_a_screen_record_ca
 // `flags`, after `data`.
 std::string with_record(const std::string& data, char file_type, char width, char flags = 0) {
     return data + "\x1a" + "SAUCE00" + std::string(75, ' ') + "20260101" + std::string(4, '\0') +
-           '\x01' + file_type + width + std::string(7, '\0') + flags + std::string(23, '\0');
+           '\x01' + file_type + width + std::string(7, '\0') + '\0' + flags + std::string(22, '\0');
 }
 
 TEST_F(ansi_run, show_text_and_xbin_read_ansi_art_found_by_its_record_its_name_or_from) {
