@@ -108,7 +108,7 @@ TEST_F(ansi_run, reads_a_pipe_and_writes_standard_output) {
 
 TEST_F(ansi_run, refuses_cells_of_controls_with_their_places_and_writes_nothing) {
     std::string screen = cells_of(std::string(160, 'x'), '\x07');
-    for (int i = 0; i < 12; ++i) screen[2 * (i * 13)] = "\t\n\r\x1b\x07\x08\x1a"[i % 7];
+    for (std::size_t i = 0; i < 12; ++i) screen[2 * (i * 13)] = "\t\n\r\x1b\x07\x08\x1a"[i % 7];
     write_file(dir / "c.scr", screen);
     run_result r = run({"ansi", "c.scr", "-o", "c.ans"});
     EXPECT_EQ(r.status, 1);

@@ -244,16 +244,16 @@ TEST_F(ansi_render, differs_from_ansilove_where_ansi_sys_is_followed) {
 // attribute, while the ANSI written leaves them undrawn, so that both
 // ansilove and png of the ANSI file show them as blanks on black.
 TEST_F(ansi_render, partial_last_rows_and_empty_rows_draw_as_ansilove_draws_them) {
-    for (unsigned width : {40u, 80u, 160u}) {
+    for (std::size_t width : {40u, 80u, 160u}) {
         SCOPED_TRACE("width " + std::to_string(width));
         std::string screen = generated_screen(width, 6);
         // Rows 2 and 3 are empty: blanks on black.
-        for (unsigned cell = 2 * width; cell < 4 * width; ++cell) {
+        for (std::size_t cell = 2 * width; cell < 4 * width; ++cell) {
             screen[2 * cell] = ' ';
             screen[2 * cell + 1] = '\x07';
         }
         // The last row has half its cells, the last on a blue background.
-        screen.resize(2 * (5 * width + width / 2));
+        screen.resize(2 * (5 * std::size_t{width} + width / 2));
         screen.back() = '\x1e';
         write_file(dir / "screen.scr", screen);
         const std::string w = std::to_string(width);
