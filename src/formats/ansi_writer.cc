@@ -14,10 +14,19 @@ constexpr char ICE_ON[] = "\x1b[?33h";
 constexpr char LINE_END[] = "\r\n";
 constexpr unsigned char SOLID_BLANK = 0xFF;  // drawn blank, as 0x20 and 0x00 are
 
-void append_parameter(std::string& parameters, unsigned value) {
-    if (!parameters.empty()) parameters += ';';
-    parameters += std::to_string(value);
-}
+// The parameters of one SGR sequence, built in place: a cell's are at
+// most four numbers of two digits, and a string for each would cost more
+// than the rest of the writing.
+struct sgr_parameters {
+    char text[16] = {};
+    std::size_t size = 0;
+
+    void add(unsigned value) {
+        if (size > 0) text[size++] = ';';
+        if (value >= 10) text[size++] = static_cast<char>('0' + value / 10);
+        text[size++] = static_cast<char>('0' + value % 10);
+    }
+};
 
 }  // namespace
 
@@ -53,23 +62,21 @@ void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::str
     const unsigned foreground = attribute & 0x0FU;
     const unsigned background = attribute >> 4 & 0x07U;
     const bool high_bit = (attribute & HIGH_BIT) != 0;
-    std::string parameters;
+    sgr_parameters parameters;
     // Intensity and bit 7 go off only with everything else.
     if ((state.foreground >= 8 && foreground < 8) || (state.high_bit && !high_bit)) {
-        append_parameter(parameters, 0);
+        parameters.add(0);
         state = rendition{};
     }
-    if (foreground >= 8 && state.foreground < 8) append_parameter(parameters, 1);
-    if (high_bit && !state.high_bit) append_parameter(parameters, 5);
+    if (foreground >= 8 && state.foreground < 8) parameters.add(1);
+    if (high_bit && !state.high_bit) parameters.add(5);
     if ((foreground & 7U) != (state.foreground & 7U)) {
-        append_parameter(parameters, 30 + TERMINAL_COLOUR[foreground & 7U]);
+        parameters.add(30 + TERMINAL_COLOUR[foreground & 7U]);
     }
-    if (background != state.background) {
-        append_parameter(parameters, 40 + TERMINAL_COLOUR[background]);
-    }
-    if (!parameters.empty()) {
+    if (background != state.background) parameters.add(40 + TERMINAL_COLOUR[background]);
+    if (parameters.size > 0) {
         out += "\x1b[";
-        out += parameters;
+        out.append(parameters.text, parameters.size);
         out += 'm';
     }
     state = {foreground, background, high_bit};

@@ -1,7 +1,6 @@
 // scrtool ansi: a screen image, an XBin file or ANSI art written as code
 // page 437 ANSI with a SAUCE record, and with --extract ANSI art drawn into
 // a screen image. Several files are each written beside their input.
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,8 @@
 #include "platform/file.h"
 #include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
+#include "scrtool/many_files.h"
+#include "scrtool/sauce_fields.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
@@ -20,8 +21,6 @@ namespace {
 
 using formats::sauce_status;
 
-constexpr std::uint8_t SAUCE_DATA_CHARACTER = 1;
-constexpr std::uint8_t SAUCE_FILE_ANSI = 1;
 constexpr std::uint64_t SAUCE_MAX_ROWS = 65535;  // TInfo2 has 16 bits
 constexpr const char* DEFAULT_FONT = "IBM VGA";
 // The written ANSI goes out in pieces of about this size.
@@ -132,8 +131,10 @@ int write_cells(const ansi_options& options, input_file& input, cell_supply& sup
     if (!options.no_sauce && read_status == STATUS_OK) {
         formats::sauce_record record =
             reading.status == sauce_status::found ? reading.record : fresh_record();
-        record.data_type = SAUCE_DATA_CHARACTER;
-        record.file_type = SAUCE_FILE_ANSI;
+        // The fields were checked at the start: they fit.
+        take_sauce_fields(options.fields, record);
+        record.data_type = formats::SAUCE_DATA_CHARACTER;
+        record.file_type = formats::SAUCE_FILE_ANSI;
         record.tinfo1 = static_cast<std::uint16_t>(width);
         // A height that 16 bits cannot say is left unsaid.
         record.tinfo2 =
@@ -152,9 +153,13 @@ int write_cells(const ansi_options& options, input_file& input, cell_supply& sup
 int write_ansi(const ansi_options& options, input_file& input, const std::string& output_name) {
     formats::sauce_reading reading;
     if (int status = read_record(input, reading)) return status;
+    screen_layout layout;
+    if (int status = describe_file(input, reading, options.width, layout, options.from)) {
+        return status;
+    }
     cell_supply supply;
     control_places places;
-    if (record_says_ansi(reading) || named_ansi(input.name)) {
+    if (layout.format == screen_format::ansi) {
         ansi_canvas canvas;
         if (int status = read_ansi_canvas(input, options.width, options.ice, options.text_encoding,
                                           canvas)) {
@@ -172,7 +177,9 @@ int write_ansi(const ansi_options& options, input_file& input, const std::string
     // The controls are looked for first, so that nothing is written for a
     // screen that has one; then the file is read again from its start.
     if (!options.blank_controls) {
-        if (int status = start_screen_source(input, options.width, source)) return status;
+        if (int status = start_screen_source(input, options.width, source, options.from)) {
+            return status;
+        }
         const unsigned char* cells;
         std::size_t count;
         while (next_cells(source, cells, count))
@@ -184,7 +191,9 @@ int write_ansi(const ansi_options& options, input_file& input, const std::string
             return STATUS_FAILED;
         }
     }
-    if (int status = start_screen_source(input, options.width, source)) return status;
+    if (int status = start_screen_source(input, options.width, source, options.from)) {
+        return status;
+    }
     supply.source = &source;
     return write_cells(options, input, supply, source.layout.width,
                        options.ice || source.layout.ice, source.layout.record, output_name);
@@ -206,6 +215,7 @@ int extract(const ansi_options& options, input_file& input, const std::string& o
     const bool found = canvas.record.status == sauce_status::found;
     if (!options.no_sauce && (found || canvas.width != DEFAULT_WIDTH || canvas.ice)) {
         formats::sauce_record record = found ? canvas.record.record : fresh_record();
+        take_sauce_fields(options.fields, record);
         std::string error;
         if (formats::set_binary_text_width(record, canvas.width, error)) {
             record.tinfo1 = record.tinfo2 = record.tinfo3 = record.tinfo4 = 0;
@@ -258,41 +268,24 @@ std::string beside(const std::string& input, bool extract) {
 }  // namespace
 
 int run_ansi(const ansi_options& options) {
+    if (options.extract && options.from && *options.from != screen_format::ansi) {
+        complain("--from: --extract reads ANSI art only");
+        return STATUS_USAGE;
+    }
+    // The fields given are checked before anything is read.
+    formats::sauce_record checked = fresh_record();
+    if (int status = take_sauce_fields(options.fields, checked)) return status;
     if (options.inputs.size() <= 1) {
         if (int status = check_output_kind(options.output, output_kind::bytes)) return status;
         return run_one(options, options.inputs.empty() ? "" : options.inputs.front(),
                        options.output);
     }
-    if (!options.output.empty()) {
-        complain("-o names one output; with several files each is written beside its input");
-        return STATUS_USAGE;
-    }
-    const std::set<std::string> inputs(options.inputs.begin(), options.inputs.end());
-    std::set<std::string> written;
-    int status = STATUS_OK;
-    for (const std::string& input : options.inputs) {
-        if (input == STANDARD_STREAM) {
-            complain("-: standard input has no name to write beside; give it alone");
-            status = STATUS_FAILED;
-            continue;
-        }
-        std::string output = beside(input, options.extract);
-        if (inputs.count(output) != 0 || written.count(output) != 0) {
-            complain_about(input, "its output " + output +
-                                      (inputs.count(output) != 0 ? " is one of the inputs"
-                                                                 : " was written by this run "
-                                                                   "already") +
-                                      "; it is left out");
-            status = STATUS_FAILED;
-            continue;
-        }
-        if (run_one(options, input, output) == STATUS_OK) {
-            written.insert(output);
-        } else {
-            status = STATUS_FAILED;
-        }
-    }
-    return status;
+    return run_each_beside(
+        options.inputs, options.output,
+        [&options](const std::string& input) { return beside(input, options.extract); },
+        [&options](const std::string& input, const std::string& output) {
+            return run_one(options, input, output);
+        });
 }
 
 }  // namespace txtcel::scrtool

@@ -13,9 +13,6 @@
 namespace txtcel::scrtool {
 namespace {
 
-constexpr std::uint8_t SAUCE_DATA_CHARACTER = 1;
-constexpr std::uint8_t SAUCE_FILE_ASCII = 0;
-constexpr std::uint8_t SAUCE_FILE_ANSI = 1;
 constexpr std::size_t LOAD_SIZE = std::size_t{64} * 1024;
 constexpr char32_t BYTE_ORDER_MARK = 0xFEFF;
 
@@ -150,27 +147,13 @@ int say_refusal(const std::string& name, const formats::ansi_reader& reader) {
 
 }  // namespace
 
-bool record_says_ansi(const formats::sauce_reading& reading) {
-    return reading.status == formats::sauce_status::found &&
-           reading.record.data_type == SAUCE_DATA_CHARACTER &&
-           (reading.record.file_type == SAUCE_FILE_ASCII ||
-            reading.record.file_type == SAUCE_FILE_ANSI);
-}
-
-bool named_ansi(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string_view end = name.substr(name.size() - 4);
-    return end[0] == '.' && (end[1] == 'a' || end[1] == 'A') && (end[2] == 'n' || end[2] == 'N') &&
-           (end[3] == 's' || end[3] == 'S');
-}
-
 int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
                      ansi_canvas& canvas) {
     canvas = ansi_canvas{};
     if (int status = read_record(input, canvas.record)) return status;
     const bool found = canvas.record.status == formats::sauce_status::found;
     const formats::sauce_record& record = canvas.record.record;
-    const bool character = found && record.data_type == SAUCE_DATA_CHARACTER;
+    const bool character = found && record.data_type == formats::SAUCE_DATA_CHARACTER;
     std::uint64_t rows = 0;
     if (character) {
         if (width == 0) width = record.tinfo1;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "formats/sauce.h"
@@ -24,13 +23,6 @@ struct ansi_canvas {
 };
 
 // --- Interface ---
-
-// Whether a record says the file is ANSI: DataType 1 (character) with
-// FileType 0 (ASCII) or 1 (ANSi).
-bool record_says_ansi(const formats::sauce_reading& reading);
-
-// Whether `name` ends in ".ans", in any case.
-bool named_ansi(std::string_view name);
 
 // Reads the ANSI file in `input`, a regular file (spool a pipe first), onto
 // a canvas `width` cells wide (0: the record's TInfo1, else 80), bit 7 a

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "formats/screen_image.h"
+#include "scrtool/screen_layout.h"
 
 namespace txtcel::scrtool {
 
@@ -24,6 +25,7 @@ struct show_options {
     std::string input;
     std::string output;
     std::uint64_t width = 0;  // 0: from the file, else 80
+    format_choice from;       // --from; none: found from the input
     colour_mode colour = colour_mode::automatic;
     bool ice = false;
     bool truecolor = false;
@@ -33,30 +35,38 @@ struct text_options {
     std::string input;
     std::string output;
     std::uint64_t width = 0;  // 0: from the file, else 80
+    format_choice from;       // --from; none: found from the input
     encoding text_encoding = encoding::utf8;
     bool crlf = false;
 };
 
 struct png_options {
-    std::string input;
-    std::string output;       // empty: FILE with its extension made .png
-    std::uint64_t width = 0;  // 0: from the file, else 80
+    std::vector<std::string> inputs;  // none: standard input
+    std::string output;               // with one input only; empty: FILE made .png
+    std::uint64_t width = 0;          // 0: from the file, else 80
+    format_choice from;               // --from; none: found from the input
     bool ice = false;
     std::string font;  // empty: the library's default, the VGA font
+};
+
+// The credits of a SAUCE record as the command line gives them, in UTF-8:
+// a field not given is left as it was (empty, or carried over).
+struct sauce_fields {
+    std::optional<std::string> title;
+    std::optional<std::string> author;
+    std::optional<std::string> group;
+    std::optional<std::string> date;    // CCYYMMDD
+    std::vector<std::string> comments;  // none: left as they were
+    std::optional<std::string> font;
 };
 
 struct sauce_options {
     std::string input;
     std::string output;  // empty: the input itself, in place
     bool json = false;
-    std::string title;
-    std::string author;
-    std::string group;
-    std::string date;  // empty: today
-    std::vector<std::string> comments;
+    sauce_fields fields;  // the date today and the font IBM VGA when not given
     bool ice = false;
-    std::string font = "IBM VGA";
-    std::uint64_t width = ROW_CELLS;
+    std::uint64_t width = 0;  // 0: 80, or for ANSI art its record's, else 80
     bool replace = false;
 };
 
@@ -64,6 +74,7 @@ struct xbin_options {
     std::string input;
     std::string output;
     std::uint64_t width = 0;  // 0: from the file, else 80
+    format_choice from;       // --from; none: found from the input
     bool ice = false;
     bool compress = false;
     bool extract = false;
@@ -74,11 +85,13 @@ struct ansi_options {
     std::vector<std::string> inputs;  // none: standard input
     std::string output;               // with one input only
     std::uint64_t width = 0;          // 0: from the file, else 80
+    format_choice from;               // --from; none: found from the input
     bool ice = false;
     bool no_sauce = false;
     bool blank_controls = false;
     bool extract = false;
     encoding text_encoding = encoding::cp437;  // of ANSI read
+    sauce_fields fields;                       // set in the record written
 };
 
 // Whether this build has the png subcommand (the Windows build has not).

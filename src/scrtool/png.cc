@@ -16,7 +16,9 @@
 #include "formats/sauce.h"
 #include "formats/xbin.h"
 #include "platform/scrtool_file.h"
+#include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
+#include "scrtool/many_files.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
@@ -244,12 +246,16 @@ int check_xbin_header(const input_file& input, const screen_layout& layout,
 }
 
 // Refuses a regular file that cannot be drawn, from its size, its record
-// and its header, before it is read.
-int check_before_reading(input_file& input, const png_options& options, std::uint8_t font) {
+// and its header, before it is read, having described it in `layout`. ANSI
+// art is only described: its size says nothing of its canvas.
+int check_before_reading(input_file& input, const png_options& options, std::uint8_t font,
+                         screen_layout& layout) {
     formats::sauce_reading tail;
     if (int status = read_record(input, tail)) return status;
-    screen_layout layout;
-    if (int status = describe_file(input, tail, options.width, layout)) return status;
+    if (int status = describe_file(input, tail, options.width, layout, options.from)) {
+        return status;
+    }
+    if (layout.format == screen_format::ansi) return STATUS_OK;
     std::uint64_t data = *layout.data_size;
     if (layout.format == screen_format::xbin) {
         std::uint64_t most = 0;
@@ -275,8 +281,8 @@ int pipe_bound(const input_file& input, const held_bytes& held, const png_option
                std::uint8_t font, std::uint64_t& most) {
     screen_layout layout;
     bool ended = held.size < formats::XBIN_HEADER_SIZE;
-    if (int status =
-            describe_pipe(input, held.bytes.get(), held.size, ended, options.width, layout)) {
+    if (int status = describe_pipe(input, held.bytes.get(), held.size, ended, options.width, layout,
+                                   options.from)) {
         return status;
     }
     if (layout.format == screen_format::xbin) {
@@ -341,6 +347,33 @@ int prepare_plain(const input_file& input, held_bytes& held, const screen_layout
     out.size = static_cast<std::size_t>(2 * whole);
     held = held_bytes{};
     return STATUS_OK;
+}
+
+// ANSI art, described already: drawn on its canvas, at its layout's width
+// with its iCE colours (-i, the record's or ESC[?33h) and its letters, and
+// then drawn as a screen image of whole rows.
+int prepare_ansi(input_file& input, screen_layout& layout, const png_options& options,
+                 drawing& out) {
+    picture_shape first;
+    first.width = layout.width;
+    if (int status = check_shape(input.name, first, options.width != 0)) return status;
+    ansi_canvas canvas;
+    if (int status = read_ansi_canvas(input, layout.width, options.ice || layout.ice,
+                                      encoding::cp437, canvas)) {
+        return status;
+    }
+    layout.width = canvas.width;
+    layout.ice = canvas.ice;
+    layout.data_size = canvas.cells.size();
+    held_bytes held;
+    if (!reserve(held, std::max<std::size_t>(canvas.cells.size(), 1))) {
+        complain_about(input.name, "no memory to hold the canvas");
+        return STATUS_FAILED;
+    }
+    if (!canvas.cells.empty())
+        std::memcpy(held.bytes.get(), canvas.cells.data(), canvas.cells.size());
+    held.size = canvas.cells.size();
+    return prepare_plain(input, held, layout, options, out);
 }
 
 // Decodes the cells of an XBin file without keeping them. Returns an empty
@@ -468,7 +501,13 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
     held_bytes held;
     std::uint64_t most = 0;
     if (input.regular) {
-        if (int status = check_before_reading(input, options, picture.font)) return status;
+        screen_layout layout;
+        if (int status = check_before_reading(input, options, picture.font, layout)) {
+            return status;
+        }
+        if (layout.format == screen_format::ansi) {
+            return prepare_ansi(input, layout, options, picture);
+        }
         most = UINT64_MAX;  // its size is known: the check was made by it
     } else {
         if (int status = read_whole(input, held, SIZE_MAX, formats::XBIN_HEADER_SIZE)) {
@@ -480,7 +519,8 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
     // What was read is described again: a pipe's record is at its end, and
     // a regular file may have changed since it was checked.
     screen_layout layout;
-    if (int status = describe_held(input, held.bytes.get(), held.size, options.width, layout)) {
+    if (int status = describe_held(input, held.bytes.get(), held.size, options.width, layout,
+                                   options.from)) {
         return status;
     }
     if (layout.format == screen_format::xbin) {
@@ -489,10 +529,35 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
     return prepare_plain(input, held, layout, options, picture);
 }
 
+// Draws the file named `input_name` into the PNG file `output_name`.
+int draw_one(const png_options& options, std::uint8_t font, const std::string& input_name,
+             const std::string& output_name) {
+    if (int status = check_output_kind(output_name, output_kind::bytes)) return status;
+    drawing picture;
+    picture.font = font;
+    input_file input;
+    if (int status = open_input(input_name, input)) return status;
+    // ANSI art is drawn from its start after its record is read from its
+    // end: a pipe chosen to be ANSI art is spooled.
+    int status = STATUS_OK;
+    if (options.from == screen_format::ansi) status = spool_input(input);
+    // The output is opened first, so that an output that is the input is
+    // refused before anything is read.
+    output_file output;
+    if (status == STATUS_OK) status = open_output(output_name, input, output);
+    if (status == STATUS_OK) {
+        status = prepare(input, options, picture);
+        if (status == STATUS_OK) status = draw(picture, input, output);
+        status = finish_output(output, status);
+    }
+    platform::close_file(input.file);
+    return status;
+}
+
 }  // namespace
 
 int run_png(const png_options& options) {
-    drawing picture;
+    std::uint8_t font = ANSILOVE_FONT_CP437;
     if (!options.font.empty()) {
         const font_choice* choice =
             std::find_if(std::begin(FONTS), std::end(FONTS),
@@ -501,25 +566,17 @@ int run_png(const png_options& options) {
             complain("--font: no font '" + options.font + "'; the fonts are " + font_names());
             return STATUS_USAGE;
         }
-        picture.font = choice->font;
+        font = choice->font;
     }
-    std::string output_name =
-        options.output.empty() ? default_output(options.input) : options.output;
-    if (int status = check_output_kind(output_name, output_kind::bytes)) return status;
-
-    input_file input;
-    if (int status = open_input(options.input, input)) return status;
-    // The output is opened first, so that an output that is the input is
-    // refused before anything is read.
-    output_file output;
-    int status = open_output(output_name, input, output);
-    if (status == STATUS_OK) {
-        status = prepare(input, options, picture);
-        if (status == STATUS_OK) status = draw(picture, input, output);
-        status = finish_output(output, status);
+    if (options.inputs.size() <= 1) {
+        const std::string input = options.inputs.empty() ? "" : options.inputs.front();
+        return draw_one(options, font, input,
+                        options.output.empty() ? default_output(input) : options.output);
     }
-    platform::close_file(input.file);
-    return status;
+    return run_each_beside(options.inputs, options.output, default_output,
+                           [&options, font](const std::string& input, const std::string& output) {
+                               return draw_one(options, font, input, output);
+                           });
 }
 
 }  // namespace txtcel::scrtool

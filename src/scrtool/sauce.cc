@@ -2,12 +2,16 @@
 // image's width and credits at the end of its file.
 #include "formats/sauce.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/utf8_text.h"
 #include "glyphs/glyphs.h"
+#include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
+#include "scrtool/sauce_fields.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
@@ -18,6 +22,10 @@ namespace {
 using formats::sauce_reading;
 using formats::sauce_record;
 using formats::sauce_status;
+
+constexpr const char* DEFAULT_FONT = "IBM VGA";
+// TInfo1 has 16 bits.
+constexpr std::uint64_t MAX_ANSI_WIDTH = 65535;
 
 // Text from the command line, in UTF-8, as code page 437 bytes. Returns
 // false with `bad` set to the first character that has no glyph (or to
@@ -64,6 +72,14 @@ const char* data_type_name(unsigned type) {
     return type < sizeof NAMES / sizeof NAMES[0] ? NAMES[type] : "unknown";
 }
 
+// The name of a file type, where its data type names them: Character's.
+const char* file_type_name(unsigned data_type, unsigned type) {
+    static const char* const CHARACTER[] = {"ASCII",  "ANSi", "ANSiMation", "RIP script", "PCBoard",
+                                            "Avatar", "HTML", "Source",     "TundraDraw"};
+    if (data_type != formats::SAUCE_DATA_CHARACTER) return "";
+    return type < sizeof CHARACTER / sizeof CHARACTER[0] ? CHARACTER[type] : "unknown";
+}
+
 std::string json_string(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -95,6 +111,7 @@ std::string describe(const sauce_reading& reading, bool json) {
         {"data type", "data_type", std::to_string(r.data_type), false},
         {"data type name", "data_type_name", data_type_name(r.data_type), true},
         {"file type", "file_type", std::to_string(r.file_type), false},
+        {"file type name", "file_type_name", file_type_name(r.data_type, r.file_type), true},
         {"width", "width", std::to_string(width), false},
         {"tinfo1", "tinfo1", std::to_string(r.tinfo1), false},
         {"tinfo2", "tinfo2", std::to_string(r.tinfo2), false},
@@ -178,6 +195,44 @@ bool take_text(const char* option, const std::string& value, std::string& field)
 
 }  // namespace
 
+int take_sauce_fields(const sauce_fields& fields, sauce_record& record) {
+    std::string taken;
+    const struct {
+        const char* option;
+        const std::optional<std::string>& value;
+        std::string& field;
+    } texts[] = {{"--title", fields.title, record.title},
+                 {"--author", fields.author, record.author},
+                 {"--group", fields.group, record.group},
+                 {"--font", fields.font, record.font_name}};
+    for (const auto& text : texts) {
+        if (text.value && !take_text(text.option, *text.value, text.field)) return STATUS_USAGE;
+    }
+    if (!fields.comments.empty()) {
+        record.comments.clear();
+        for (const std::string& line : fields.comments) {
+            if (!take_text("--comment", line, taken)) return STATUS_USAGE;
+            record.comments.push_back(taken);
+        }
+    }
+    if (fields.date) {
+        if (!formats::valid_sauce_date(*fields.date)) {
+            complain("--date: '" + printable_name(*fields.date) +
+                     "' is not a real date as CCYYMMDD");
+            return STATUS_USAGE;
+        }
+        record.date = *fields.date;
+    }
+    // The sizes of the fields are checked as the record would be written.
+    std::vector<unsigned char> tail;
+    std::string error;
+    if (!formats::write_sauce(record, tail, error)) {
+        complain(error);
+        return STATUS_USAGE;
+    }
+    return STATUS_OK;
+}
+
 int run_sauce_show(const sauce_options& options) {
     input_file input;
     sauce_reading reading;
@@ -209,30 +264,13 @@ int run_sauce_show(const sauce_options& options) {
 int run_sauce_add(const sauce_options& options) {
     // Every field is settled before anything is read.
     sauce_record record;
-    bool fields_taken = take_text("--title", options.title, record.title) &&
-                        take_text("--author", options.author, record.author) &&
-                        take_text("--group", options.group, record.group) &&
-                        take_text("--font", options.font, record.font_name);
-    for (const std::string& line : options.comments) {
-        std::string taken;
-        fields_taken = fields_taken && take_text("--comment", line, taken);
-        record.comments.push_back(taken);
-    }
-    if (!fields_taken) return STATUS_USAGE;
-    record.date = options.date.empty() ? formats::today_sauce_date() : options.date;
-    if (!formats::valid_sauce_date(record.date)) {
-        complain("--date: '" + options.date + "' is not a real date as CCYYMMDD");
-        return STATUS_USAGE;
-    }
+    record.date = formats::today_sauce_date();
+    record.font_name = DEFAULT_FONT;
+    if (int status = take_sauce_fields(options.fields, record)) return status;
     record.tflags = formats::with_sauce_ice_colours(record.tflags, options.ice);
     std::string error;
-    if (!formats::set_binary_text_width(record, options.width, error)) {
-        complain("--width: " + error);
-        return STATUS_USAGE;
-    }
-    std::vector<unsigned char> tail;
-    if (!formats::write_sauce(record, tail, error)) {
-        complain(error);
+    if (options.width > MAX_ANSI_WIDTH) {
+        complain("--width: at most " + std::to_string(MAX_ANSI_WIDTH) + " cells a row");
         return STATUS_USAGE;
     }
 
@@ -243,15 +281,32 @@ int run_sauce_add(const sauce_options& options) {
         complain_about(input.name, "has a SAUCE record already; give --replace to replace it");
         return STATUS_FAILED;
     }
-    // An XBin file says its own size; a screen image is whole cells.
+    // An XBin file says its own size; ANSI art is drawn to find its rows; a
+    // screen image is whole cells, its width even.
     screen_layout layout;
-    if (int status = describe_file(input, reading, 0, layout)) return status;
+    if (int status = describe_file(input, reading, options.width, layout)) return status;
     if (layout.format == screen_format::xbin) {
         formats::set_xbin_size(record, layout.xbin->width, layout.xbin->height);
+    } else if (layout.format == screen_format::ansi) {
+        ansi_canvas canvas;
+        if (int status =
+                read_ansi_canvas(input, layout.width, options.ice, encoding::cp437, canvas)) {
+            return status;
+        }
+        record.data_type = formats::SAUCE_DATA_CHARACTER;
+        record.file_type = formats::SAUCE_FILE_ANSI;
+        record.tinfo1 = static_cast<std::uint16_t>(canvas.width);
+        // A height that 16 bits cannot say is left unsaid.
+        record.tinfo2 = canvas.rows <= UINT16_MAX ? static_cast<std::uint16_t>(canvas.rows) : 0;
+        record.tflags = formats::with_sauce_ice_colours(record.tflags, canvas.ice);
+    } else if (!formats::set_binary_text_width(
+                   record, options.width != 0 ? options.width : DEFAULT_WIDTH, error)) {
+        complain("--width: " + error);
+        return STATUS_USAGE;
     }
     const std::uint64_t data_size = *layout.data_size;
     record.file_size = formats::sauce_file_size(data_size);
-    tail.clear();
+    std::vector<unsigned char> tail;
     formats::write_sauce(record, tail, error);
     return rewrite(options, input, data_size, tail);
 }

@@ -14,13 +14,29 @@ namespace {
 // and its palette.
 constexpr std::size_t HEAD_SIZE = formats::XBIN_HEADER_SIZE + formats::XBIN_PALETTE_SIZE;
 
-// The format of an input, from its first `size` bytes. An XBin file is
-// known by its ID, even when the rest of its header is corrupt; anything
-// else is a screen image. The rule that finds ANSI art (a record of
-// DataType 1, a name ending in .ans, a --from choice) belongs here, with
-// the record and the name passed in, once its reader is there.
-screen_format find_format(const unsigned char* head, std::size_t size) {
-    return formats::is_xbin(head, size) ? screen_format::xbin : screen_format::image;
+// The format of an input named `name` with the record `record`, from its
+// first `size` bytes, unless --from chose one. A record that says ANSI
+// comes first, as what the file's own maker said; then an XBin file is
+// known by its ID, even when the rest of its header is corrupt; then a
+// name ending in .ans; anything else is a screen image.
+screen_format find_format(const std::string& name, const formats::sauce_reading& record,
+                          const unsigned char* head, std::size_t size, format_choice from) {
+    if (from) return *from;
+    if (record_says_ansi(record)) return screen_format::ansi;
+    if (formats::is_xbin(head, size)) return screen_format::xbin;
+    if (named_ansi(name)) return screen_format::ansi;
+    return screen_format::image;
+}
+
+// The letters and the font a record says, for a format whose record is
+// its own (BinaryText, or Character for ANSI art).
+void take_letters(const formats::sauce_record& record, screen_layout& layout) {
+    layout.ice = formats::sauce_ice_colours(record.tflags);
+    if (formats::sauce_letter_spacing_bits(record.tflags) ==
+        static_cast<unsigned>(formats::sauce_letter_spacing::nine_pixels)) {
+        layout.letter_width = WIDE_LETTER;
+    }
+    layout.font_name = record.font_name;
 }
 
 // A screen image: only a BinaryText record says how wide its rows are and
@@ -31,12 +47,7 @@ int lay_out_image(const std::string& name, std::uint64_t width, screen_layout& l
     if (layout.record.status == formats::sauce_status::found &&
         record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
         if (std::uint64_t said = record_width(record)) layout.width = said;
-        layout.ice = formats::sauce_ice_colours(record.tflags);
-        if (formats::sauce_letter_spacing_bits(record.tflags) ==
-            static_cast<unsigned>(formats::sauce_letter_spacing::nine_pixels)) {
-            layout.letter_width = WIDE_LETTER;
-        }
-        layout.font_name = record.font_name;
+        take_letters(record, layout);
     }
     if (width != 0) layout.width = width;
     if (layout.data_size) return check_whole_cells(name, *layout.data_size);
@@ -63,34 +74,61 @@ int lay_out_xbin(const std::string& name, const unsigned char* head, std::size_t
     return STATUS_OK;
 }
 
+// ANSI art: its canvas is -w cells wide, else as wide as a Character
+// record's TInfo1 says, else DEFAULT_WIDTH, and the record says its iCE
+// colours and letters. Its height is known only once it is drawn.
+void lay_out_ansi(std::uint64_t width, screen_layout& layout) {
+    const formats::sauce_record& record = layout.record.record;
+    if (layout.record.status == formats::sauce_status::found &&
+        record.data_type == formats::SAUCE_DATA_CHARACTER) {
+        if (record.tinfo1 != 0) layout.width = record.tinfo1;
+        take_letters(record, layout);
+    }
+    if (width != 0) layout.width = width;
+}
+
 // Describes the screen whose first `head_size` bytes are `head`, with
 // layout.record and layout.data_size set already; `size` is what the
 // XBin header is checked against. Every format is laid out here.
 int describe(const std::string& name, const unsigned char* head, std::size_t head_size,
-             std::uint64_t size, std::uint64_t width, screen_layout& layout) {
-    layout.format = find_format(head, head_size);
+             std::uint64_t size, std::uint64_t width, screen_layout& layout, format_choice from) {
+    layout.format = find_format(name, layout.record, head, head_size, from);
     switch (layout.format) {
         case screen_format::image:
             return lay_out_image(name, width, layout);
         case screen_format::xbin:
             return lay_out_xbin(name, head, head_size, size, width, layout);
         case screen_format::ansi:
-            // The ANSI reader lays out its canvas here: the width from -w, else
-            // a record's TInfo1, else DEFAULT_WIDTH, and the record's iCE flag
-            // and letter spacing.
-            complain_about(name, "is ANSI art, which is not read here yet");
-            return STATUS_FAILED;
+            lay_out_ansi(width, layout);
+            return STATUS_OK;
     }
     return STATUS_FAILED;
 }
 
 }  // namespace
 
+bool record_says_ansi(const formats::sauce_reading& reading) {
+    return reading.status == formats::sauce_status::found &&
+           reading.record.data_type == formats::SAUCE_DATA_CHARACTER &&
+           (reading.record.file_type == formats::SAUCE_FILE_ASCII ||
+            reading.record.file_type == formats::SAUCE_FILE_ANSI);
+}
+
+bool named_ansi(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view end = name.substr(name.size() - 4);
+    return end[0] == '.' && (end[1] == 'a' || end[1] == 'A') && (end[2] == 'n' || end[2] == 'N') &&
+           (end[3] == 's' || end[3] == 'S');
+}
+
 std::uint64_t record_width(const formats::sauce_record& record) {
     if (record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
         return 2 * std::uint64_t{record.file_type};
     }
-    if (record.data_type == formats::SAUCE_DATA_XBIN) return record.tinfo1;
+    if (record.data_type == formats::SAUCE_DATA_XBIN ||
+        record.data_type == formats::SAUCE_DATA_CHARACTER) {
+        return record.tinfo1;
+    }
     return 0;
 }
 
@@ -118,7 +156,7 @@ int check_whole_cells(const std::string& name, std::uint64_t size) {
 }
 
 int describe_file(input_file& input, const formats::sauce_reading& record, std::uint64_t width,
-                  screen_layout& layout) {
+                  screen_layout& layout, format_choice from) {
     layout = screen_layout{};
     layout.record = record;
     std::uint64_t size =
@@ -130,20 +168,20 @@ int describe_file(input_file& input, const formats::sauce_reading& record, std::
         complain_about(input.name, "read failed: " + platform::error_text());
         return STATUS_FAILED;
     }
-    return describe(input.name, head, static_cast<std::size_t>(got), size, width, layout);
+    return describe(input.name, head, static_cast<std::size_t>(got), size, width, layout, from);
 }
 
 int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size, bool ended,
-                  std::uint64_t width, screen_layout& layout) {
+                  std::uint64_t width, screen_layout& layout, format_choice from) {
     layout = screen_layout{};
     // Once the pipe has ended its first bytes are all of it, and an XBin
     // header is checked against them as against a file's size.
     std::uint64_t known = ended ? size : UINT64_MAX;
-    return describe(input.name, head, size, known, width, layout);
+    return describe(input.name, head, size, known, width, layout, from);
 }
 
 int describe_held(const input_file& input, const unsigned char* bytes, std::size_t size,
-                  std::uint64_t width, screen_layout& layout) {
+                  std::uint64_t width, screen_layout& layout, format_choice from) {
     layout = screen_layout{};
     std::size_t tail_size = std::min(size, formats::SAUCE_MAX_TAIL);
     layout.record = formats::read_sauce(bytes + size - tail_size, tail_size, size);
@@ -154,7 +192,7 @@ int describe_held(const input_file& input, const unsigned char* bytes, std::size
     std::uint64_t data =
         layout.record.status == formats::sauce_status::found ? layout.record.data_size : size;
     layout.data_size = data;
-    return describe(input.name, bytes, size, data, width, layout);
+    return describe(input.name, bytes, size, data, width, layout, from);
 }
 
 }  // namespace txtcel::scrtool

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "conversion/constants.h"
 #include "formats/colours.h"
@@ -37,6 +38,9 @@ enum class screen_format {
     ansi,   // ANSI art: text with escape sequences, drawn on a canvas
 };
 
+// What --from chose: a format, or none to find it from the input.
+using format_choice = std::optional<screen_format>;
+
 struct screen_layout {
     screen_format format = screen_format::image;
     // The record at the end of the input, read before it (sauce_status::none
@@ -60,7 +64,8 @@ struct screen_layout {
 // --- Interface ---
 
 // The width a record says, for a screen image (BinaryText: twice its
-// FileType) or an XBin file (its TInfo1). Returns 0 when it says none.
+// FileType), an XBin file or ANSI art (Character: its TInfo1). Returns 0
+// when it says none.
 std::uint64_t record_width(const formats::sauce_record& record);
 
 // Reads what a regular file carries at its end. Returns STATUS_OK with
@@ -72,26 +77,38 @@ int read_record(input_file& input, formats::sauce_reading& reading);
 // or STATUS_FAILED after saying, with the input's `name`, that they are not.
 int check_whole_cells(const std::string& name, std::uint64_t size);
 
+// Whether a record says its file is ANSI art: DataType 1 (character) with
+// FileType 0 (ASCII) or 1 (ANSi).
+bool record_says_ansi(const formats::sauce_reading& reading);
+
+// Whether `name` ends in ".ans", in any case.
+bool named_ansi(std::string_view name);
+
 // Describes the screen of a regular file whose record `record` is read
-// already (by read_record), at `width` cells a row (0: as the file says).
-// Reads the file's first bytes. Returns STATUS_OK, or STATUS_FAILED after
-// saying why: a failed read, a corrupt XBin header, a screen image that is
-// not whole cells, or a format that is not read yet.
+// already (by read_record), at `width` cells a row (0: as the file says),
+// in the format `from` chose, else the one found: ANSI art when its record
+// says so, else an XBin file by its ID, else ANSI art by its name, else a
+// screen image. Reads the file's first bytes. Returns STATUS_OK, or
+// STATUS_FAILED after saying why: a failed read, a corrupt XBin header, or
+// a screen image that is not whole cells. ANSI art is only laid out: its
+// canvas is read by read_ansi_canvas (ansi_canvas.h).
 int describe_file(input_file& input, const formats::sauce_reading& record, std::uint64_t width,
-                  screen_layout& layout);
+                  screen_layout& layout, format_choice from = std::nullopt);
 
 // Describes the screen of a pipe from its first `size` bytes at `head`: at
 // least XBIN_HEADER_SIZE, unless the pipe has ended there (`ended`). Its
 // record and the size of its data are found at its end, so whole cells are
 // for its reader to check then. Returns STATUS_OK, or STATUS_FAILED after
 // saying why.
+// A pipe is never found to be ANSI art (it has no name, and its record is
+// at its end): ANSI art is read from a spooled pipe, as a file.
 int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size, bool ended,
-                  std::uint64_t width, screen_layout& layout);
+                  std::uint64_t width, screen_layout& layout, format_choice from = std::nullopt);
 
 // Describes the screen of an input held whole in memory, `size` bytes at
 // `bytes`, reading its record from its end. Returns STATUS_OK, or
 // STATUS_FAILED after saying why, as describe_file.
 int describe_held(const input_file& input, const unsigned char* bytes, std::size_t size,
-                  std::uint64_t width, screen_layout& layout);
+                  std::uint64_t width, screen_layout& layout, format_choice from = std::nullopt);
 
 }  // namespace txtcel::scrtool

@@ -193,9 +193,36 @@ bool next_file_cells(screen_source& source, const unsigned char*& cells, std::si
 
 }  // namespace
 
-int start_screen_source(input_file& input, std::uint64_t width, screen_source& source) {
+// Draws ANSI art, described already, on its canvas, whose cells next_cells
+// then delivers at once.
+int start_ansi(screen_source& source) {
+    screen_layout& layout = source.layout;
+    if (read_ansi_canvas(*source.input, layout.width, layout.ice, encoding::cp437, source.canvas) !=
+        STATUS_OK) {
+        return failed(source);
+    }
+    layout.width = source.canvas.width;
+    layout.ice = source.canvas.ice;
+    return STATUS_OK;
+}
+
+bool next_ansi_cells(screen_source& source, const unsigned char*& cells, std::size_t& count) {
+    source.at_end = true;
+    if (source.canvas.cells.empty()) return false;
+    cells = source.canvas.cells.data();
+    count = source.canvas.cells.size() / 2;
+    return true;
+}
+
+int start_screen_source(input_file& input, std::uint64_t width, screen_source& source,
+                        format_choice from) {
     source = screen_source{};
     source.input = &input;
+    // ANSI art is drawn whole, its record read first: a pipe chosen to be
+    // ANSI art is spooled.
+    if (from == screen_format::ansi && !input.regular && spool_input(input) != STATUS_OK) {
+        return failed(source);
+    }
     source.capacity = HOLD + LOAD_SIZE;
     source.buffer = make_byte_buffer(source.capacity);
     if (!source.buffer) return fail(source, "no memory for the input buffer");
@@ -204,13 +231,15 @@ int start_screen_source(input_file& input, std::uint64_t width, screen_source& s
     if (input.regular) {
         formats::sauce_reading record;
         status = read_record(input, record);
-        if (status == STATUS_OK) status = describe_file(input, record, width, source.layout);
+        if (status == STATUS_OK) {
+            status = describe_file(input, record, width, source.layout, from);
+        }
     } else if (!read_at_least(source, formats::XBIN_HEADER_SIZE)) {
         return STATUS_FAILED;
     } else {
         bool ended = source.held < formats::XBIN_HEADER_SIZE;
-        status =
-            describe_pipe(input, source.buffer.get(), source.held, ended, width, source.layout);
+        status = describe_pipe(input, source.buffer.get(), source.held, ended, width, source.layout,
+                               from);
     }
     if (status != STATUS_OK) return failed(source);
     switch (source.layout.format) {
@@ -222,18 +251,16 @@ int start_screen_source(input_file& input, std::uint64_t width, screen_source& s
         case screen_format::xbin:
             return start_xbin(source);
         case screen_format::ansi:
-            // Refused by describe until the ANSI reader starts here: it draws
-            // the canvas, whose cells next_cells then delivers.
-            break;
+            return start_ansi(source);
     }
     return fail(source, "is of a format that is not read here");
 }
 
 int open_screen_run(const std::string& input_name, std::uint64_t width,
                     const std::string& output_name, input_file& input, screen_source& source,
-                    output_file& output) {
+                    output_file& output, format_choice from) {
     if (int status = open_input(input_name, input)) return status;
-    int status = start_screen_source(input, width, source);
+    int status = start_screen_source(input, width, source, from);
     if (status == STATUS_OK) status = open_output(output_name, input, output);
     if (status != STATUS_OK) platform::close_file(input.file);
     return status;
@@ -249,7 +276,7 @@ bool next_cells(screen_source& source, const unsigned char*& cells, std::size_t&
         case screen_format::xbin:
             return next_xbin_cells(source, cells, count);
         case screen_format::ansi:
-            break;
+            return next_ansi_cells(source, cells, count);
     }
     return false;
 }

@@ -11,6 +11,7 @@
 
 #include "conversion/byte_buffer.h"
 #include "formats/xbin.h"
+#include "scrtool/ansi_canvas.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/streams.h"
 
@@ -36,6 +37,7 @@ struct screen_source {
     std::uint64_t cells_left = 0;
     std::optional<formats::xbin_decoder> xbin;  // an XBin file's
     byte_buffer cells;                          // an XBin file's decoded cells
+    ansi_canvas canvas;                         // ANSI art's, drawn whole at the start
     bool at_end = false;
     int status = 0;  // STATUS_FAILED once something failed, having said what
 };
@@ -43,19 +45,22 @@ struct screen_source {
 // --- Interface ---
 
 // Starts reading the screen in `input`, at `width` cells a row (0: the
-// record's or the XBin file's width, else the default), described by
-// screen_layout. A screen image whose size is not a whole number of cells
-// is refused, for a regular file at once. Returns STATUS_OK, or
-// STATUS_FAILED after saying why.
-int start_screen_source(input_file& input, std::uint64_t width, screen_source& source);
+// record's or the XBin file's width, else the default), in the format
+// `from` chose or else the one found, described by screen_layout. A
+// screen image whose size is not a whole number of cells is refused, for a
+// regular file at once. ANSI art is drawn whole here (a pipe spooled
+// first), its warnings said once, and layout.width and layout.ice are then
+// its canvas's. Returns STATUS_OK, or STATUS_FAILED after saying why.
+int start_screen_source(input_file& input, std::uint64_t width, screen_source& source,
+                        format_choice from = std::nullopt);
 
 // What show and text begin with: opens the input named `input_name`, starts
-// reading its screen image at `width` and opens the output named
+// reading its screen at `width` as `from` says and opens the output named
 // `output_name`. Returns STATUS_OK, or the failure's status after saying why,
 // with the input closed.
 int open_screen_run(const std::string& input_name, std::uint64_t width,
                     const std::string& output_name, input_file& input, screen_source& source,
-                    output_file& output);
+                    output_file& output, format_choice from = std::nullopt);
 
 // Sets `cells` and `count` to the next whole cells (count > 0). Returns
 // false at the end, or after a failure, which source.status then tells.

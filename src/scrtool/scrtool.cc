@@ -20,6 +20,8 @@ namespace {
 
 const std::map<std::string, encoding> ENCODINGS = {{"cp437", encoding::cp437},
                                                    {"utf-8", encoding::utf8}};
+const std::map<std::string, format_choice> FORMATS = {
+    {"screen", screen_format::image}, {"xbin", screen_format::xbin}, {"ansi", screen_format::ansi}};
 const std::map<std::string, colour_mode> COLOUR_MODES = {{"auto", colour_mode::automatic},
                                                          {"always", colour_mode::always},
                                                          {"never", colour_mode::never}};
@@ -68,6 +70,12 @@ void add_width(CLI::App& command, std::uint64_t& width) {
         ->type_name("WIDTH");
 }
 
+void add_from(CLI::App& command, format_choice& from) {
+    add_choice(command, "--from", from, FORMATS,
+               "Read the input as this format (default: ANSI art by its SAUCE record, XBin by "
+               "its start, ANSI art by a name ending in .ans, else a screen image)");
+}
+
 // --- The options of each subcommand ---
 
 void add_make_options(CLI::App& command, make_options& make) {
@@ -88,6 +96,7 @@ void add_make_options(CLI::App& command, make_options& make) {
 void add_show_options(CLI::App& command, show_options& show) {
     add_input_and_output(command, show.input, show.output);
     add_width(command, show.width);
+    add_from(command, show.from);
     add_choice(command, "--color", show.colour, COLOUR_MODES,
                "Colour a terminal only and not under NO_COLOR (auto, the default), always, or "
                "never");
@@ -98,6 +107,7 @@ void add_show_options(CLI::App& command, show_options& show) {
 void add_text_options(CLI::App& command, text_options& text) {
     add_input_and_output(command, text.input, text.output);
     add_width(command, text.width);
+    add_from(command, text.from);
     add_choice(command, "-e,--encoding", text.text_encoding, ENCODINGS,
                "Encoding of the text written (default utf-8)");
     command.add_flag("--crlf", text.crlf, "End lines with CR LF, not LF");
@@ -119,19 +129,31 @@ void add_sauce_show_options(CLI::App& command, sauce_options& sauce) {
     command.add_flag("--json", sauce.json, "Print one JSON object");
 }
 
-void add_sauce_add_options(CLI::App& command, sauce_options& sauce) {
-    add_sauce_file(command, sauce, IN_PLACE_OUTPUT);
-    command.add_option("--title", sauce.title, "Title, at most 35 characters");
-    command.add_option("--author", sauce.author, "Author, at most 20 characters");
-    command.add_option("--group", sauce.group, "Group, at most 20 characters");
-    command.add_option("--date", sauce.date, "Date as CCYYMMDD (default today)");
+// The credits a record is given, by sauce add and by ansi; `kept` says
+// what a field not given is.
+void add_sauce_fields(CLI::App& command, sauce_fields& fields, const std::string& kept) {
+    command.add_option("--title", fields.title, "Title, at most 35 characters")->type_name("TEXT");
+    command.add_option("--author", fields.author, "Author, at most 20 characters")
+        ->type_name("TEXT");
+    command.add_option("--group", fields.group, "Group, at most 20 characters")->type_name("TEXT");
+    command.add_option("--date", fields.date, "Date as CCYYMMDD (default " + kept + "today)")
+        ->type_name("DATE");
     command
-        .add_option("--comment", sauce.comments,
+        .add_option("--comment", fields.comments,
                     "A comment line of at most 64 characters; repeat for more, up to 255")
         ->type_name("LINE");
+    command.add_option("--font", fields.font, "Font name (default " + kept + "IBM VGA)")
+        ->type_name("NAME");
+}
+
+void add_sauce_add_options(CLI::App& command, sauce_options& sauce) {
+    add_sauce_file(command, sauce, IN_PLACE_OUTPUT);
+    add_sauce_fields(command, sauce.fields, "");
     command.add_flag("--ice", sauce.ice, "Bright backgrounds instead of blink");
-    command.add_option("--font", sauce.font, "Font name (default IBM VGA)")->type_name("NAME");
-    command.add_option("--width", sauce.width, "Cells a row, even, at most 510 (default 80)")
+    command
+        .add_option("--width", sauce.width,
+                    "Cells a row: even, at most 510 (default 80); for ANSI art 1 to 65535 "
+                    "(default the record's, else 80)")
         ->check(DIGITS)
         ->type_name("WIDTH");
     command.add_flag("--replace", sauce.replace, "Replace a record the file has already");
@@ -144,6 +166,7 @@ void add_sauce_strip_options(CLI::App& command, sauce_options& sauce) {
 void add_xbin_options(CLI::App& command, xbin_options& xbin) {
     add_input_and_output(command, xbin.input, xbin.output);
     add_width(command, xbin.width);
+    add_from(command, xbin.from);
     command.add_flag("--ice", xbin.ice, "Bright backgrounds instead of blink");
     command.add_flag("--compress", xbin.compress, "Use the format's run-length coding");
     command.add_flag("--extract", xbin.extract, "Turn an XBin file back into a screen image");
@@ -152,10 +175,15 @@ void add_xbin_options(CLI::App& command, xbin_options& xbin) {
 }
 
 void add_png_options(CLI::App& command, png_options& png) {
-    add_input_and_output(command, png.input, png.output);
-    command.get_option("--output")
-        ->description("PNG file; default FILE with its extension made .png, or standard output");
+    command.add_option("FILE", png.inputs, "Input files; - or none for standard input")
+        ->type_name("");
+    command
+        .add_option("-o,--output", png.output,
+                    "PNG file, for one input; default FILE with its extension made .png, or "
+                    "standard output")
+        ->type_name("OUT");
     add_width(command, png.width);
+    add_from(command, png.from);
     command.add_flag("--ice", png.ice, "Bit 7 is a bright background, not blink");
     command.add_option("--font", png.font, "A font of the drawing library, such as 80x25")
         ->type_name("NAME");
@@ -169,6 +197,7 @@ void add_ansi_options(CLI::App& command, ansi_options& ansi) {
                     "Output file, for one input; - or none for standard output")
         ->type_name("OUT");
     add_width(command, ansi.width);
+    add_from(command, ansi.from);
     command.add_flag("--ice", ansi.ice, "Bit 7 is a bright background, not blink");
     command.add_flag("--no-sauce", ansi.no_sauce, "Write no SAUCE record");
     command.add_flag("--blank-controls", ansi.blank_controls,
@@ -176,6 +205,7 @@ void add_ansi_options(CLI::App& command, ansi_options& ansi) {
     command.add_flag("--extract", ansi.extract, "Draw ANSI art into a screen image");
     add_choice(command, "-e,--encoding", ansi.text_encoding, ENCODINGS,
                "Encoding of the ANSI read (default cp437)");
+    add_sauce_fields(command, ansi.fields, "the source record's, else ");
 }
 
 // --- The table ---

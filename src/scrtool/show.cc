@@ -77,8 +77,8 @@ int run_show(const show_options& options) {
     input_file input;
     screen_source source;
     output_file output;
-    int status =
-        open_screen_run(options.input, options.width, options.output, input, source, output);
+    int status = open_screen_run(options.input, options.width, options.output, input, source,
+                                 output, options.from);
     if (status != STATUS_OK) return status;
     byte_writer out;
     if (!out.start(output)) return finish_output(output, STATUS_FAILED);

@@ -3,12 +3,14 @@
 #include "formats/xbin.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "conversion/byte_buffer.h"
 #include "conversion/constants.h"
 #include "formats/sauce.h"
+#include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/screen_source.h"
@@ -89,7 +91,7 @@ std::vector<unsigned char> extracted_record(const xbin_options& options,
 
 int extract(const xbin_options& options, input_file& input) {
     screen_source source;
-    if (int status = start_screen_source(input, 0, source)) return status;
+    if (int status = start_screen_source(input, 0, source, options.from)) return status;
     if (source.layout.format != screen_format::xbin) {
         complain_about(input.name, "is not an XBin file");
         return STATUS_FAILED;
@@ -133,11 +135,31 @@ int run_xbin(const xbin_options& options) {
     formats::sauce_reading reading;
     if (int status = read_record(input, reading)) return status;
     screen_layout layout;
-    if (int status = describe_file(input, reading, options.width, layout)) return status;
+    if (int status = describe_file(input, reading, options.width, layout, options.from)) {
+        return status;
+    }
     if (layout.format == screen_format::xbin) {
         complain_about(input.name, "is an XBin file already; --extract turns it back");
         return STATUS_FAILED;
     }
+    // ANSI art is drawn first, and its cells are taken from the canvas as a
+    // screen image's are from the file.
+    ansi_canvas canvas;
+    const bool ansi = layout.format == screen_format::ansi;
+    if (ansi) {
+        if (int status =
+                read_ansi_canvas(input, layout.width, layout.ice, encoding::cp437, canvas)) {
+            return status;
+        }
+        layout.width = canvas.width;
+        layout.ice = canvas.ice;
+        layout.data_size = canvas.cells.size();
+    }
+    auto read_cells = [&](std::uint64_t offset, unsigned char* to, std::size_t size) {
+        if (!ansi) return platform::read_at(input.file, offset, to, size);
+        std::memcpy(to, canvas.cells.data() + offset, size);
+        return static_cast<std::int64_t>(size);
+    };
     const formats::sauce_record& record = reading.record;
     const std::uint64_t data = *layout.data_size;
     const std::uint64_t width = layout.width;
@@ -179,7 +201,7 @@ int run_xbin(const xbin_options& options) {
             static_cast<std::size_t>(std::min<std::uint64_t>(rows - row, rows_a_block));
         std::size_t size =
             static_cast<std::size_t>(std::min<std::uint64_t>(take * row_size, data - offset));
-        std::int64_t got = platform::read_at(input.file, offset, block.get(), size);
+        std::int64_t got = read_cells(offset, block.get(), size);
         if (got != static_cast<std::int64_t>(size)) {
             complain_about(input.name, got < 0 ? "read failed: " + platform::error_text()
                                                : "the file became shorter while it was read");

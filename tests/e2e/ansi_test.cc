@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ TEST_F(ansi_run, reads_a_pipe_and_writes_standard_output) {
 
 TEST_F(ansi_run, refuses_cells_of_controls_with_their_places_and_writes_nothing) {
     std::string screen = cells_of(std::string(160, 'x'), '\x07');
-    for (int i = 0; i < 12; ++i) screen[2 * (i * 13)] = "\t\n\r\x1b\x07\x08\x1a"[i % 7];
+    for (std::size_t i = 0; i < 12; ++i) screen[2 * (i * 13)] = "\t\n\r\x1b\x07\x08\x1a"[i % 7];
     write_file(dir / "c.scr", screen);
     run_result r = run({"ansi", "c.scr", "-o", "c.ans"});
     EXPECT_EQ(r.status, 1);
@@ -194,6 +195,106 @@ TEST_F(ansi_run, takes_the_width_of_the_record_and_warns_when_a_screen_record_ca
               "written: a screen image's record holds only even widths up to 510; an XBin file "
               "(scrtool xbin) keeps it\n");
     EXPECT_EQ(read_file(dir / "w.scr").size(), 2u * 81 * 2);
+}
+
+// A record of DataType 1 saying `file_type`, `width` cells a row and
+// `flags`, after `data`.
+std::string with_record(const std::string& data, char file_type, char width, char flags = 0) {
+    return data + "\x1a" + "SAUCE00" + std::string(75, ' ') + "20260101" + std::string(4, '\0') +
+           '\x01' + file_type + width + std::string(7, '\0') + '\0' + flags + std::string(22, '\0');
+}
+
+TEST_F(ansi_run, show_text_and_xbin_read_ansi_art_found_by_its_record_its_name_or_from) {
+    const std::string art = "\x1b[1;31mAB\x1b[0m\r\nC\x1b[?25l";
+    write_file(dir / "art.ans", art);
+    write_file(dir / "ART.ANS", art);
+    write_file(dir / "recorded.bin", with_record(art, '\x01', '\x03'));
+    write_file(dir / "ascii.txt", with_record("A\r\nB", '\x00', '\x04'));
+    write_file(dir / "plain.dat", art);
+    const struct {
+        std::vector<std::string> arguments;
+        std::string text;
+    } cases[] = {
+        {{"text", "art.ans"}, "AB\nC\n"},
+        {{"text", "ART.ANS"}, "AB\nC\n"},
+        // TInfo1 says 3: the canvas is 3 cells wide.
+        {{"text", "recorded.bin"}, "AB\nC\n"},
+        // A full row wraps at once: the line end after it leaves an empty row.
+        {{"text", "-w", "1", "recorded.bin"}, "A\nB\n\nC\n"},
+        {{"text", "ascii.txt"}, "A\nB\n"},
+        {{"text", "--from", "ansi", "plain.dat"}, "AB\nC\n"},
+    };
+    for (const auto& c : cases) {
+        run_result r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << c.arguments.back() << r.err;
+        EXPECT_EQ(r.out, c.text) << c.arguments.back();
+    }
+    // The reader's warning is said once, by the subcommand.
+    run_result shown = run({"show", "--color=always", "recorded.bin"});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "\x1b[0;91;40mAB\x1b[0;37;40m \x1b[0m\n\x1b[0;37;40mC  \x1b[0m\n");
+    EXPECT_EQ(shown.err,
+              "scrtool: recorded.bin: warning: 1 sequence skipped, doing nothing here: "
+              "ESC[?25l (1)\n");
+    // --from overrides the name, and reads a pipe as ANSI.
+    run_result as_screen = run({"text", "--from", "screen", "-w", "4", "art.ans"});
+    EXPECT_EQ(as_screen.out.substr(0, 4),
+              "\xe2\x86\x90"
+              "1")
+        << "ESC in the attribute [";
+    run_result piped = run({"text", "--from", "ansi", "-w", "2"}, "\x1b[32mXYZ");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "XY\nZ\n");
+    // xbin takes the canvas, its width and its cells.
+    run_result xbin = run({"xbin", "recorded.bin", "-o", "art.xb"});
+    ASSERT_EQ(xbin.status, 0) << xbin.err;
+    const std::string xb = read_file(dir / "art.xb");
+    EXPECT_EQ(xb.substr(0, 11), std::string("XBIN\x1a\x03\x00\x02\x00\x10\x00", 11));
+    EXPECT_EQ(xb.substr(11, 12), std::string("A\x0c"
+                                             "B\x0c \x07"
+                                             "C\x07 \x07 \x07",
+                                             12));
+    EXPECT_EQ(run({"text", "art.xb"}).out, "AB\nC\n");
+    // --extract of an XBin file reads nothing else.
+    EXPECT_EQ(run({"ansi", "--extract", "--from", "xbin", "art.xb"}).status, 2);
+}
+
+TEST_F(ansi_run, sauce_add_says_ansi_art_with_its_width_and_rows_and_sauce_show_names_it) {
+    write_file(dir / "a.ans", "\x1b[?33hAB\r\n\r\nC");
+    run_result added = run({"sauce", "add", "--width", "5", "--title", "Art", "a.ans"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    const std::string file = read_file(dir / "a.ans");
+    EXPECT_EQ(record_field(file, 94, 1), 1u) << "DataType";
+    EXPECT_EQ(record_field(file, 95, 1), 1u) << "FileType";
+    EXPECT_EQ(record_field(file, 96, 2), 5u) << "TInfo1";
+    EXPECT_EQ(record_field(file, 98, 2), 3u) << "TInfo2";
+    EXPECT_EQ(record_field(file, 105, 1) & 1, 1u) << "iCE, from ESC[?33h";
+    EXPECT_EQ(record_field(file, 90, 4), 13u) << "FileSize";
+    run_result shown = run({"sauce", "show", "a.ans"});
+    EXPECT_NE(shown.out.find("data type name: Character\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("file type name: ANSi\n"), std::string::npos);
+    EXPECT_NE(shown.out.find("width: 5\n"), std::string::npos);
+    EXPECT_EQ(run({"text", "a.ans"}).out, "AB\n\nC\n");
+    // A screen image is still given a BinaryText record, its width even.
+    write_file(dir / "s.scr", cells_of("AB", '\x07'));
+    EXPECT_EQ(run({"sauce", "add", "--width", "5", "s.scr"}).status, 2);
+}
+
+TEST_F(ansi_run, sets_the_fields_sauce_add_sets_and_carries_the_others) {
+    write_file(dir / "s.ans", with_record("AB", '\x01', '\x02').replace(10, 5, "Title"));
+    run_result r = run({"ansi", "s.ans", "-o", "t.ans", "--author", "Me", "--comment", "one",
+                        "--date", "19991231"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    run_result shown = run({"sauce", "show", "t.ans"});
+    for (const char* line :
+         {"title: Title\n", "author: Me\n", "date: 19991231\n", "comment: one\n", "font: \n"}) {
+        EXPECT_NE(shown.out.find(line), std::string::npos) << line << shown.out;
+    }
+    run_result bad = run({"ansi", "s.ans", "-o", "u.ans", "--date", "19991232"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "scrtool: --date: '19991232' is not a real date as CCYYMMDD\n");
+    EXPECT_EQ(run({"ansi", "s.ans", "-o", "u.ans", "--title", std::string(36, 'x')}).status, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir / "u.ans"));
 }
 
 }  // namespace

@@ -246,11 +246,12 @@ TEST_F(formats_run, show_and_text_honour_a_record) {
 }
 
 TEST_F(formats_run, only_a_binary_text_record_says_how_an_image_is_shown) {
-    // A record of another kind (Character, ANSi) with a width and iCE: the
-    // cells are still those of a screen image of 80 a row, blinking.
+    // A record of another kind (Character, ANSiMation: not read as ANSI
+    // art) with a width and iCE: the cells are still those of a screen
+    // image of 80 a row, blinking.
     record_fields f;
     f.data_type = 1;
-    f.file_type = 1;
+    f.file_type = 2;
     f.tinfo1 = 4;
     f.tflags = 1;
     f.file_size = 12;

@@ -160,6 +160,34 @@ TEST_F(terminal_run, shows_glyphs_in_their_colours) {
     EXPECT_NE(pane.find("status=0"), std::string::npos);
 }
 
+TEST_F(terminal_run, shows_ansi_art_at_the_width_of_its_record) {
+    // A record of ANSI art 4 cells wide; iCE turned on by ESC[?33h.
+    const std::string art = "\x1b[?33h\x1b[1;33;44m\xc9\xcd\x1b[0;31mAB\x1b[5;42mC";
+    write_file(dir / "art.ans", art + "\x1a" + "SAUCE00" + std::string(75, ' ') + "20260101" +
+                                    std::string(4, '\0') + "\x01\x01\x04" + std::string(31, '\0'));
+    std::string pane = in_terminal("env -u NO_COLOR " SCRTOOL_BINARY " show art.ans");
+    auto rows = read_pane(pane);
+    ASSERT_GE(rows.size(), 2u) << pane;
+    ASSERT_GE(rows[0].size(), 4u) << pane;
+    ASSERT_GE(rows[1].size(), 1u) << pane;
+    const struct {
+        std::size_t row, column;
+        const char* glyph;
+        int foreground, background;
+    } expected[] = {
+        {0, 0, "\u2554", 93, 44}, {0, 1, "\u2550", 93, 44}, {0, 2, "A", 31, 40},
+        {0, 3, "B", 31, 40},      {1, 0, "C", 31, 102},  // bit 7 a bright background
+    };
+    for (const auto& e : expected) {
+        const shown_cell& cell = rows[e.row][e.column];
+        EXPECT_EQ(cell.glyph, e.glyph) << e.row << "," << e.column;
+        EXPECT_EQ(cell.foreground, e.foreground) << e.glyph;
+        EXPECT_EQ(cell.background, e.background) << e.glyph;
+        EXPECT_FALSE(cell.blink) << e.glyph;
+    }
+    EXPECT_NE(pane.find("status=0"), std::string::npos);
+}
+
 TEST_F(terminal_run, honours_no_color) {
     write_file(dir / "screen.scr", std::string("A\x1e", 2));
     auto rows = read_pane(in_terminal("NO_COLOR=1 " SCRTOOL_BINARY " show screen.scr"));

@@ -164,6 +164,10 @@ TEST_F(ansi_render, hand_written_files_draw_as_ansilove_draws_them) {
         {"erase_all", "AAAA\r\nBBBB\x1b[2JC"},
         {"skipped_modes", "\x1b[?25lA\x1b[?1000hB\x1b[0mC"},
         {"end_of_file_byte", "AB\r\nCD\x1a\r\nEF"},
+        {"up_clamped", "AB\x1b[5AC"},
+        {"lf_alone", "AB\r\nCD\nEF"},
+        {"blink", "\x1b[5;41mA"},
+        {"save_restore", "AB\x1b[s\r\nCD\x1b[uE"},
         {"record_width", std::string(50, 'X') +
                              "\x1a"
                              "SAUCE00" +
@@ -178,10 +182,11 @@ TEST_F(ansi_render, hand_written_files_draw_as_ansilove_draws_them) {
         run_result r = scrtool({"ansi", "--extract", name, "-o", "drawn.scr"});
         ASSERT_EQ(r.status, 0) << r.err;
         const bool by_record = std::string(c.name) == "record_width";
-        EXPECT_EQ(difference(ansilove_of(name, by_record ? std::vector<std::string>{"-S"}
-                                                         : std::vector<std::string>{}),
-                             png_of("drawn.scr")),
-                  "");
+        const picture theirs = ansilove_of(
+            name, by_record ? std::vector<std::string>{"-S"} : std::vector<std::string>{});
+        EXPECT_EQ(difference(theirs, png_of("drawn.scr")), "");
+        // ANSI art is a source of png itself: the same picture.
+        EXPECT_EQ(difference(theirs, png_of(name)), "") << "scrtool png " << name;
     }
 }
 
@@ -199,6 +204,25 @@ TEST_F(ansi_render, differs_from_ansilove_where_ansi_sys_is_followed) {
          "ansilove ignores K; ANSI.SYS erases in the current attribute"},
         {"unknown_final_byte", "\x1b[2;20rAB",
          "ansilove reads on past a final byte it does not know, to one it knows (here A)"},
+        {"bright_sgr", "\x1b[91mA\x1b[102mB\x1b[0mC",
+         "ansilove does not read the bright backgrounds of SGR 100-107"},
+        {"column_clamped", "\x1b[1;200HXY",
+         "a column past the width is the last one here; ansilove does not clamp it so"},
+        {"backspace", "ABC\x08\x08X",
+         "ansilove does not move back one for BS, as DOS's console does"},
+        {"ice_on", "\x1b[?33h\x1b[5;41mA",
+         "ansilove ignores ESC[?33h: it takes iCE colours from -i alone"},
+        {"colours_256", "\x1b[38;5;196mA\x1b[48;5;21mB",
+         "ansilove draws the colours of SGR 38;5 and 48;5 as they are; here the nearest VGA "
+         "colour"},
+        {"rgb_t", "\x1b[1;255;0;0tA\x1b[0;0;0;255tB",
+         "ansilove draws the 24-bit colours of ESC[...t as they are; here the nearest VGA colour"},
+        {"sgr_off", "\x1b[1;31mA\x1b[22mB\x1b[7mC\x1b[27mD\x1b[39;49mE",
+         "ansilove does not turn intensity off with SGR 22 (B here)"},
+        {"erase_above", "AAAA\r\nBB\x1b[1J",
+         "ansilove erases the display only for ESC[2J, not ESC[1J"},
+        {"erase_below", "AAAA\r\nBBBB\x1b[1;2H\x1b[0J",
+         "ansilove erases the display only for ESC[2J, not ESC[0J"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +230,41 @@ TEST_F(ansi_render, differs_from_ansilove_where_ansi_sys_is_followed) {
         write_file(dir / name, c.bytes);
         run_result r = scrtool({"ansi", "--extract", name, "-o", "drawn.scr"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(difference(ansilove_of(name), png_of("drawn.scr")), "") << c.why;
+        const picture ours = png_of("drawn.scr");
+        EXPECT_NE(difference(ansilove_of(name), ours), "") << c.why;
+        // scrtool png of the file itself draws what --extract read.
+        EXPECT_EQ(difference(png_of(name), ours), "") << "scrtool png " << name;
+    }
+}
+
+// Screens with empty rows and a last row that is not full, written as
+// ANSI: ansilove draws the file as scrtool png draws it, and as scrtool png
+// draws the screen over its whole rows. In the last row they part: png of
+// the screen fills the missing cells with blanks in the last cell's
+// attribute, while the ANSI written leaves them undrawn, so that both
+// ansilove and png of the ANSI file show them as blanks on black.
+TEST_F(ansi_render, partial_last_rows_and_empty_rows_draw_as_ansilove_draws_them) {
+    for (std::size_t width : {40u, 80u, 160u}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        std::string screen = generated_screen(width, 6);
+        // Rows 2 and 3 are empty: blanks on black.
+        for (std::size_t cell = 2 * width; cell < 4 * width; ++cell) {
+            screen[2 * cell] = ' ';
+            screen[2 * cell + 1] = '\x07';
+        }
+        // The last row has half its cells, the last on a blue background.
+        screen.resize(2 * (5 * std::size_t{width} + width / 2));
+        screen.back() = '\x1e';
+        write_file(dir / "screen.scr", screen);
+        const std::string w = std::to_string(width);
+        run_result written = scrtool({"ansi", "-w", w, "screen.scr", "-o", "screen.ans"});
+        ASSERT_EQ(written.status, 0) << written.err;
+        const picture theirs = ansilove_of("screen.ans", {"-S"});
+        const picture direct = png_of("screen.ans");
+        EXPECT_EQ(difference(theirs, direct), "");
+        const picture of_screen = png_of("screen.scr", {"-w", w});
+        EXPECT_EQ(difference(theirs, of_screen, 5), "") << "the whole rows";
+        EXPECT_NE(difference(theirs, of_screen), "") << "the last row";
     }
 }
 
@@ -243,6 +301,8 @@ TEST_F(ansi_render, real_art_draws_as_ansilove_draws_it) {
         picture ours = png_of("drawn.scr");
         picture theirs = ansilove_of(c.name, c.arguments);
         EXPECT_EQ(difference(theirs, ours, c.rows), "");
+        // And drawn by scrtool png directly, ANSI art being one of its sources.
+        EXPECT_EQ(difference(theirs, png_of("read.ans"), c.rows), "") << "scrtool png";
         if (c.rows != 0) {
             EXPECT_EQ(ours.height, c.rows * CELL_HEIGHT);
         }

@@ -376,6 +376,43 @@ TEST_F(png_run, names_its_output_after_the_input_or_writes_standard_output) {
     EXPECT_EQ(r.err, "scrtool: reference.png: is the input file; give another output with -o\n");
 }
 
+TEST_F(png_run, draws_several_files_each_beside_its_input_and_goes_on_past_a_failure) {
+    const std::string screen = every_glyph(1);
+    write_file(dir / "reference.scr", screen);
+    ASSERT_EQ(scrtool({"png", "-o", "reference.png", "reference.scr"}).status, 0);
+    const std::string reference = read_file(dir / "reference.png");
+    for (const char* name : {"a.scr", "B.SCR", "c", "odd.scr", "p.scr", "p.bin"}) {
+        write_file(dir / name, name == std::string("odd.scr") ? "x" : screen);
+    }
+    write_file(dir / "art.ans", "\x1b[1;33mA");
+    run_result refused = scrtool({"png", "a.scr", "c", "-o", "x.png"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "scrtool: -o names one output; with several files each is written beside its "
+              "input\n");
+    run_result r = scrtool({"png", "a.scr", "B.SCR", "c", "odd.scr", "missing.scr", "p.scr",
+                            "p.bin", "reference.png", "art.ans", "-"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: odd.scr: 1 bytes is not a whole number of 2-byte cells\n"
+              "scrtool: missing.scr: cannot open: No such file or directory\n"
+              "scrtool: p.bin: its output p.png was written by this run already; it is left "
+              "out\n"
+              "scrtool: reference.png: its output reference.png is one of the inputs; it is "
+              "left out\n"
+              "scrtool: -: standard input has no name to write beside; give it alone\n");
+    EXPECT_EQ(files(),
+              (names{"B.SCR", "B.png", "a.png", "a.scr", "art.ans", "art.png", "c", "c.png",
+                     "odd.scr", "p.bin", "p.png", "p.scr", "reference.png", "reference.scr"}));
+    for (const char* output : {"a.png", "B.png", "c.png", "p.png"}) {
+        EXPECT_EQ(read_file(dir / output), reference) << output;
+    }
+    picture art;
+    ASSERT_EQ(read_png(dir / "art.png", art), "");
+    EXPECT_EQ(art.width, 80 * CELL_WIDTH);
+    EXPECT_EQ(art.height, CELL_HEIGHT);
+}
+
 TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
     const std::string row = every_glyph(1);
     std::string many_comments = sauce_tail(0, 5, 40, 0);

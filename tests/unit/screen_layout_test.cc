@@ -83,9 +83,16 @@ const layout_case CASES[] = {
      160, 80, false, 8, "IBM VGA"},
     {"width_option_over_the_record", with_record(screen(160), {5, 20}), 132, screen_format::image,
      160, 132, false, 8, "IBM VGA"},
-    // Only a BinaryText record says how a screen image is shown.
-    {"record_of_another_kind", with_record(screen(160), {1, 1, ICE_AND_NINE, 40}), 0,
+    // Only a BinaryText record says how a screen image is shown
+    // (Character with FileType 2, ANSiMation, is not read as ANSI art).
+    {"record_of_another_kind", with_record(screen(160), {1, 2, ICE_AND_NINE, 40}), 0,
      screen_format::image, 160, 80, false, 8, ""},
+    // A Character record of ANSi or ASCII says ANSI art, its width and its
+    // letters; -w is over it.
+    {"ansi_by_its_record", with_record(screen(160), {1, 1, ICE_AND_NINE, 40}), 0,
+     screen_format::ansi, 160, 40, true, 9, "IBM VGA"},
+    {"ascii_by_its_record_at_the_width_option", with_record(screen(160), {1, 0, 0, 40}), 7,
+     screen_format::ansi, 160, 7, false, 8, "IBM VGA"},
     {"xbin", xbin(40, formats::XBIN_FLAG_NON_BLINK), 0, screen_format::xbin, 91, 40, true, 8, ""},
     {"xbin_with_a_record", with_record(xbin(40, 0), {6, 0, 0, 40}), 0, screen_format::xbin, 91, 40,
      false, 8, ""},
@@ -115,11 +122,36 @@ TEST_P(described_screen, says_what_the_screen_is) {
     screen_layout piped;
     bool ended = c.bytes.size() < formats::XBIN_HEADER_SIZE;
     ASSERT_EQ(describe_pipe(input, bytes, c.bytes.size(), ended, c.width_option, piped), STATUS_OK);
-    EXPECT_EQ(piped.format, c.format);
+    // ANSI art's record is at the pipe's end: only --from says it.
+    EXPECT_EQ(piped.format, c.format == screen_format::ansi ? screen_format::image : c.format);
     EXPECT_FALSE(piped.data_size.has_value());
     // A screen image's record is not read yet: -w, else 80.
     std::uint64_t unsaid = c.width_option != 0 ? c.width_option : DEFAULT_WIDTH;
     EXPECT_EQ(piped.width, c.format == screen_format::xbin ? c.width : unsaid);
+}
+
+TEST(screen_layout, reads_ansi_art_by_its_name_or_as_from_says) {
+    const std::string bytes = "\x1b[31mABC";  // whole cells, as a screen image too
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const struct {
+        const char* name;
+        format_choice from;
+        screen_format format;
+    } cases[] = {{"art.ans", std::nullopt, screen_format::ansi},
+                 {"ART.AnS", std::nullopt, screen_format::ansi},
+                 {"art.ansi", std::nullopt, screen_format::image},
+                 {"art.ans", screen_format::image, screen_format::image},
+                 {"-", screen_format::ansi, screen_format::ansi}};
+    for (const auto& c : cases) {
+        input_file input;
+        input.name = c.name;
+        screen_layout layout;
+        ASSERT_EQ(describe_held(input, at, bytes.size(), 0, layout, c.from), STATUS_OK) << c.name;
+        EXPECT_EQ(layout.format, c.format) << c.name;
+        screen_layout piped;
+        ASSERT_EQ(describe_pipe(input, at, bytes.size(), true, 0, piped, c.from), STATUS_OK);
+        EXPECT_EQ(piped.format, c.from ? *c.from : c.format) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, described_screen, ::testing::ValuesIn(CASES),
@@ -169,7 +201,9 @@ TEST(screen_layout, takes_the_width_a_record_says) {
     record.data_type = formats::SAUCE_DATA_XBIN;
     record.tinfo1 = 1000;
     EXPECT_EQ(record_width(record), 1000u);
-    record.data_type = 1;
+    record.data_type = formats::SAUCE_DATA_CHARACTER;  // ANSI art's TInfo1
+    EXPECT_EQ(record_width(record), 1000u);
+    record.data_type = 2;  // a bitmap's TInfo1 is pixels
     EXPECT_EQ(record_width(record), 0u);
 }
 

@@ -1,0 +1,29 @@
+// Several inputs in one run, for the subcommands that write each output
+// beside its input (png, ansi): the archives of the field hold thousands of
+// files, and one run saves each of them a start.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace txtcel::scrtool {
+
+// The output beside an input: its name with another extension.
+using output_beside = std::function<std::string(const std::string& input)>;
+// Runs the subcommand on one input and its output; returns its status,
+// having said what failed.
+using one_file_run = std::function<int(const std::string& input, const std::string& output)>;
+
+// --- Interface ---
+
+// Runs `run` on each of `inputs` (two or more) in turn, each writing the
+// output `beside` names. `output` is what -o gave, refused when not empty.
+// An input that is standard input, or whose output is one of the inputs or
+// was written by this run already, is refused and left out; a file that
+// fails is reported (by `run`) and the rest go on. Returns STATUS_OK when
+// every file was written, STATUS_USAGE for -o, else STATUS_FAILED.
+int run_each_beside(const std::vector<std::string>& inputs, const std::string& output,
+                    const output_beside& beside, const one_file_run& run);
+
+}  // namespace txtcel::scrtool
