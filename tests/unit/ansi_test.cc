@@ -423,7 +423,7 @@ TEST(ansi_writer, is_read_back_as_the_screen_it_was_given) {
         for (bool ice : {false, true}) {
             // Many blanks, so that runs and trailing blanks are common.
             bytes cells;
-            const std::size_t count = width * 9 + random() % width;
+            const std::size_t count = std::size_t{width} * 9 + random() % width;
             for (std::size_t i = 0; i < count; ++i) {
                 unsigned char character;
                 do {
