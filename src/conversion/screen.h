@@ -18,8 +18,9 @@ enum class [[nodiscard]] step_result{
     done,
     length_unknown,  // the input's length cannot be found (a pipe, a FIFO); it reads on
     position_lost,   // finding the length moved the input, which cannot be moved back
-    read_failed,    write_failed,
-    close_failed,  // of either stream; both are closed
+    read_failed,     // of the input; both streams are left open
+    write_failed,    // of the output; both streams are left open
+    close_failed,    // of either stream; both are closed
 };
 
 // The state of one run. The front end opens the streams and settles the

@@ -28,6 +28,9 @@ std::uint16_t chunk_of(std::size_t size) {
 
 std::uint16_t handle_of(const file& f) { return static_cast<std::uint16_t>(f.descriptor); }
 
+// DOS names are upper case: 'a' to 'z' become 'A' to 'Z', other bytes stay.
+char upper_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // --- Identities ---
 
 // DOS tells nothing like a file's index: a file read is known by its
@@ -57,7 +60,7 @@ class canonical_builder {
     explicit canonical_builder(char* out) : out_(out) {}
 
     void put_start(std::string_view start) {
-        for (char c : start) put(upper(c));
+        for (char c : start) put(upper_case(c));
         root_ = used_;
     }
 
@@ -80,10 +83,6 @@ class canonical_builder {
     }
 
   private:
-    static char upper(char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-
     void put(char c) {
         if (used_ < CANONICAL_NAME_SIZE) {
             out_[used_++] = c;
@@ -106,11 +105,11 @@ class canonical_builder {
         put('\\');
         std::size_t dot = component.find('.');
         std::string_view stem = component.substr(0, dot).substr(0, 8);
-        for (char c : stem) put(upper(c));
+        for (char c : stem) put(upper_case(c));
         if (dot != std::string_view::npos) {
             std::string_view extension = component.substr(dot + 1).substr(0, 3);
             if (!extension.empty()) put('.');
-            for (char c : extension) put(upper(c));
+            for (char c : extension) put(upper_case(c));
         }
         ++components_;
     }
@@ -130,8 +129,7 @@ class canonical_builder {
 bool build_canonical_name(std::string_view name, char* canonical) {
     std::uint8_t drive;
     if (name.size() >= 2 && name[1] == ':') {
-        char letter = name[0];
-        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        char letter = upper_case(name[0]);
         if (letter < 'A' || letter > 'Z') return false;
         drive = static_cast<std::uint8_t>(letter - 'A');
         name.remove_prefix(2);

@@ -14,6 +14,12 @@ namespace {
 // and its palette.
 constexpr std::size_t HEAD_SIZE = formats::XBIN_HEADER_SIZE + formats::XBIN_PALETTE_SIZE;
 
+// The bytes of the format's data in an input of `size` bytes: all of them
+// but a record found at their end.
+std::uint64_t data_size_of(const formats::sauce_reading& record, std::uint64_t size) {
+    return record.status == formats::sauce_status::found ? record.data_size : size;
+}
+
 // The format of an input named `name` with the record `record`, from its
 // first `size` bytes, unless --from chose one. A record that says ANSI
 // comes first, as what the file's own maker said; then an XBin file is
@@ -159,8 +165,7 @@ int describe_file(input_file& input, const formats::sauce_reading& record, std::
                   screen_layout& layout, format_choice from) {
     layout = screen_layout{};
     layout.record = record;
-    std::uint64_t size =
-        record.status == formats::sauce_status::found ? record.data_size : input.size;
+    const std::uint64_t size = data_size_of(record, input.size);
     layout.data_size = size;
     unsigned char head[HEAD_SIZE];
     std::int64_t got = platform::read_at(input.file, 0, head, sizeof head);
@@ -189,8 +194,7 @@ int describe_held(const input_file& input, const unsigned char* bytes, std::size
         complain_about(input.name, layout.record.error);
         return STATUS_FAILED;
     }
-    std::uint64_t data =
-        layout.record.status == formats::sauce_status::found ? layout.record.data_size : size;
+    const std::uint64_t data = data_size_of(layout.record, size);
     layout.data_size = data;
     return describe(input.name, bytes, size, data, width, layout, from);
 }
