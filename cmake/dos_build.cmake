@@ -20,7 +20,7 @@ add_library(txtcel_dos_platform STATIC
   src/platform/device_names.cc
   src/platform/dos_calls.cc
   src/platform/file_dos.cc
-  src/platform/name_units_posix.cc)
+  src/platform/name_units_bytes.cc)
 target_include_directories(txtcel_dos_platform PUBLIC src)
 target_link_libraries(txtcel_dos_platform PUBLIC txtcel_warnings)
 

@@ -1,3 +1,5 @@
+// Where names are bytes as typed (POSIX, DOS): every byte is one unit, and
+// no name holds half of a pair.
 #include "platform/name_units.h"
 
 namespace txtcel::platform {
