@@ -15,13 +15,35 @@ constexpr const char* LIBRARY = "libansilove.so.1";
 // About what the library and the fifty it pulls in map, rounded up.
 constexpr std::size_t LIBRARIES_SIZE = std::size_t{64} << 20;
 
+using context_call = int(struct ansilove_ctx*, struct ansilove_options*);
+using error_call = char*(struct ansilove_ctx*);
+using clean_call = int(struct ansilove_ctx*);
+
+// The library and its functions, looked up once and never changed after:
+// png draws on several threads at once.
 struct library {
     void* handle = nullptr;
     std::string failure;
+    context_call* init = nullptr;
+    error_call* error = nullptr;
+    clean_call* clean = nullptr;
+    context_call* binary = nullptr;
+    context_call* xbin = nullptr;
 };
 
-library& loaded() {
-    static library lib = [] {
+// The library's function `name`, or nullptr (with the failure said) when
+// it has none.
+template <class Function>
+Function* find(library& lib, const char* name) {
+    void* symbol = dlsym(lib.handle, name);
+    if (symbol == nullptr && lib.failure.empty()) {
+        lib.failure = std::string(LIBRARY) + " has no " + name;
+    }
+    return reinterpret_cast<Function*>(symbol);
+}
+
+const library& loaded() {
+    static const library lib = [] {
         library opened;
         opened.handle = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
         if (opened.handle == nullptr) {
@@ -38,27 +60,16 @@ library& loaded() {
             opened.failure = std::string("cannot load ") + LIBRARY +
                              (no_memory ? ", out of memory" : "") + (why != nullptr ? ": " : "") +
                              (why != nullptr ? why : "");
+            return opened;
         }
+        opened.init = find<context_call>(opened, "ansilove_init");
+        opened.error = find<error_call>(opened, "ansilove_error");
+        opened.clean = find<clean_call>(opened, "ansilove_clean");
+        opened.binary = find<context_call>(opened, "ansilove_binary");
+        opened.xbin = find<context_call>(opened, "ansilove_xbin");
         return opened;
     }();
     return lib;
-}
-
-// The library's function `name`, or nullptr when it cannot be had.
-template <class Function>
-Function* find(const char* name) {
-    library& lib = loaded();
-    if (lib.handle == nullptr) return nullptr;
-    void* symbol = dlsym(lib.handle, name);
-    if (symbol == nullptr) lib.failure = std::string(LIBRARY) + " has no " + name;
-    return reinterpret_cast<Function*>(symbol);
-}
-
-using context_call = int(struct ansilove_ctx*, struct ansilove_options*);
-
-int forward(const char* name, struct ansilove_ctx* ctx, struct ansilove_options* options) {
-    auto* call = find<context_call>(name);
-    return call != nullptr ? call(ctx, options) : -1;
 }
 
 }  // namespace
@@ -66,27 +77,30 @@ int forward(const char* name, struct ansilove_ctx* ctx, struct ansilove_options*
 extern "C" {
 
 int ansilove_init(struct ansilove_ctx* ctx, struct ansilove_options* options) {
-    return forward("ansilove_init", ctx, options);
+    const library& lib = loaded();
+    return lib.init != nullptr ? lib.init(ctx, options) : -1;
 }
 
 char* ansilove_error(struct ansilove_ctx* ctx) {
     // Without the library, its failure is what there is to say.
-    auto* call = find<char*(struct ansilove_ctx*)>("ansilove_error");
-    if (call == nullptr) return loaded().failure.data();
-    return call(ctx);
+    const library& lib = loaded();
+    if (lib.error == nullptr || !lib.failure.empty()) return const_cast<char*>(lib.failure.c_str());
+    return lib.error(ctx);
 }
 
 int ansilove_clean(struct ansilove_ctx* ctx) {
-    auto* call = find<int(struct ansilove_ctx*)>("ansilove_clean");
-    return call != nullptr ? call(ctx) : -1;
+    const library& lib = loaded();
+    return lib.clean != nullptr ? lib.clean(ctx) : -1;
 }
 
 int ansilove_binary(struct ansilove_ctx* ctx, struct ansilove_options* options) {
-    return forward("ansilove_binary", ctx, options);
+    const library& lib = loaded();
+    return lib.binary != nullptr ? lib.binary(ctx, options) : -1;
 }
 
 int ansilove_xbin(struct ansilove_ctx* ctx, struct ansilove_options* options) {
-    return forward("ansilove_xbin", ctx, options);
+    const library& lib = loaded();
+    return lib.xbin != nullptr ? lib.xbin(ctx, options) : -1;
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // files, and one run saves each of them a start.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,26 @@ using output_beside = std::function<std::string(const std::string& input)>;
 // having said what failed.
 using one_file_run = std::function<int(const std::string& input, const std::string& output)>;
 
+// A subcommand's run on one file in two steps, so that several files can be
+// under way at once: start() does what may go ahead of the files before it,
+// and finish() ends the oldest file started. Whatever the files say is said
+// in their order, as if each ran alone after the one before.
+class staged_run {
+  public:
+    // How many files may be under way at once.
+    virtual std::size_t window() const = 0;
+    // Whether `input` may be started while files before it are under way:
+    // not when finishing them could change what it holds.
+    virtual bool may_start_early(const std::string& input) = 0;
+    virtual void start(const std::string& input, const std::string& output) = 0;
+    // Ends the oldest file started; returns its status, having said what
+    // failed.
+    virtual int finish() = 0;
+
+  protected:
+    ~staged_run() = default;
+};
+
 // --- Interface ---
 
 // Runs `run` on each of `inputs` (two or more) in turn, each writing the
@@ -25,5 +46,9 @@ using one_file_run = std::function<int(const std::string& input, const std::stri
 // every file was written, STATUS_USAGE for -o, else STATUS_FAILED.
 int run_each_beside(const std::vector<std::string>& inputs, const std::string& output,
                     const output_beside& beside, const one_file_run& run);
+
+// The same, with files started ahead of those before them as `run` allows.
+int run_each_beside(const std::vector<std::string>& inputs, const std::string& output,
+                    const output_beside& beside, staged_run& run);
 
 }  // namespace txtcel::scrtool

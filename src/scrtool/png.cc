@@ -8,7 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "conversion/byte_buffer.h"
@@ -22,6 +27,7 @@
 #include "scrtool/screen_layout.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
+#include "scrtool/worker_pool.h"
 
 namespace txtcel::scrtool {
 
@@ -48,6 +54,13 @@ constexpr std::size_t FIRST_LOAD = std::size_t{256} * 1024;
 // The part of an XBin file's cells decoded at a time when they are only
 // being checked.
 constexpr std::size_t CHECK_SIZE = std::size_t{256} * 1024;
+// The most threads that draw the pictures of several files at once.
+constexpr unsigned MOST_THREADS = 8;
+// The most pixels of a picture drawn while others are: a larger one is
+// drawn with no other, so that the pictures drawn at once, each held whole
+// by the library with its PNG encoding, take some tens of MB each at most.
+// A file of 80 columns and 1,500 rows of the VGA font has 15 million.
+constexpr std::uint64_t MOST_SHARED_PIXELS = 16000000;
 
 struct font_choice {
     const char* name;
@@ -101,6 +114,7 @@ struct drawing {
     std::uint8_t font = ANSILOVE_FONT_CP437;
     // WIDE_LETTER draws the ninth column of the line-drawing characters.
     std::uint8_t letter_width = NARROW_LETTER;
+    std::uint64_t pixels = 0;
 };
 
 std::string font_names() {
@@ -334,6 +348,7 @@ int prepare_plain(const input_file& input, held_bytes& held, const screen_layout
     out.width = shape.width;
     out.letter_width = static_cast<std::uint8_t>(shape.letter_width);
     std::uint64_t rows = shape.rows;
+    out.pixels = shape.width * shape.letter_width * rows * shape.cell_height;
 
     std::uint64_t whole = rows * out.width;
     if (!reserve(held, static_cast<std::size_t>(2 * whole))) {
@@ -425,6 +440,7 @@ int prepare_xbin(const input_file& input, const held_bytes& held, const screen_l
         return STATUS_FAILED;
     }
 
+    out.pixels = out.width * shape.letter_width * rows * cell_height;
     std::uint64_t whole = rows * out.width;
     std::uint64_t extras = header.palette_size + header.font_size;
     out.size = static_cast<std::size_t>(formats::XBIN_HEADER_SIZE + extras + 2 * whole);
@@ -453,44 +469,82 @@ int prepare_xbin(const input_file& input, const held_bytes& held, const screen_l
     return STATUS_OK;
 }
 
-// Draws the picture and writes it to `output`. Returns the exit status,
-// having said what failed.
-int draw(const drawing& picture, const input_file& input, output_file& output) {
+// A picture the library drew, or its failure.
+struct rendered {
     ansilove_ctx context{};
+    bool begun = false;  // ansilove_init succeeded: ansilove_clean is owed
+    int drawn = -1;      // the drawing's result, 0 when it was drawn
+};
+
+// Has the library draw the picture. It says nothing and writes nothing, so
+// it may run on any thread.
+void render(const drawing& picture, rendered& out) {
     ansilove_options options{};
-    if (ansilove_init(&context, &options) != 0) {
-        complain_about(input.name, std::string("drawing failed: ") + ansilove_error(&context));
-        return STATUS_FAILED;
-    }
+    if (ansilove_init(&out.context, &options) != 0) return;
+    out.begun = true;
     // With no mapping length the library leaves the buffer to its owner:
     // ansilove_clean frees only the picture.
-    context.buffer = picture.image.get();
-    context.length = picture.size;
-    context.maplen = 0;
+    out.context.buffer = picture.image.get();
+    out.context.length = picture.size;
+    out.context.maplen = 0;
     options.font = picture.font;
     options.bits = picture.letter_width;
     // Every cell with bit 7 that is to blink has lost it already.
     options.icecolors = true;
     if (!picture.xbin) options.columns = static_cast<std::int16_t>(picture.width);
-    int drawn =
-        picture.xbin ? ansilove_xbin(&context, &options) : ansilove_binary(&context, &options);
+    out.drawn = picture.xbin ? ansilove_xbin(&out.context, &options)
+                             : ansilove_binary(&out.context, &options);
+}
+
+// Frees what the library holds of a picture.
+void discard(rendered& picture) {
+    if (picture.begun) ansilove_clean(&picture.context);
+    picture.begun = false;
+}
+
+// Whether the drawing failed for want of memory, which drawing it alone
+// may mend.
+bool short_of_memory(const rendered& picture) {
+    return picture.begun && picture.drawn != 0 &&
+           (picture.context.error == ANSILOVE_MEMORY_ERROR ||
+            picture.context.error == ANSILOVE_GD_ERROR);
+}
+
+// Writes the drawn picture to `output`, or says why there is none. Returns
+// the exit status.
+int deliver(rendered& picture, const input_file& input, output_file& output) {
+    if (!picture.begun) {
+        complain_about(input.name,
+                       std::string("drawing failed: ") + ansilove_error(&picture.context));
+        return STATUS_FAILED;
+    }
+    const ansilove_png& png = picture.context.png;
     int status = STATUS_OK;
-    if (drawn != 0 || context.png.buffer == nullptr || context.png.length <= 0) {
-        std::string why = drawn != 0 ? ansilove_error(&context) : "the library made no picture";
+    if (picture.drawn != 0 || png.buffer == nullptr || png.length <= 0) {
+        std::string why =
+            picture.drawn != 0 ? ansilove_error(&picture.context) : "the library made no picture";
         complain_about(input.name, "drawing failed: " + why);
         status = STATUS_FAILED;
     } else {
         byte_writer writer;
         if (writer.start(output)) {
-            writer.put(context.png.buffer, static_cast<std::size_t>(context.png.length));
+            writer.put(png.buffer, static_cast<std::size_t>(png.length));
             writer.flush();
         }
         // A write that failed has been reported; the run has failed with it,
         // standard output as much as a file.
         if (writer.failed()) status = STATUS_FAILED;
     }
-    ansilove_clean(&context);
+    discard(picture);
     return status;
+}
+
+// Draws the picture and writes it to `output`. Returns the exit status,
+// having said what failed.
+int draw(const drawing& picture, const input_file& input, output_file& output) {
+    rendered drawn;
+    render(picture, drawn);
+    return deliver(drawn, input, output);
 }
 
 // Reads the input whole and makes from it what the library draws. What
@@ -554,6 +608,152 @@ int draw_one(const png_options& options, std::uint8_t font, const std::string& i
     return status;
 }
 
+// One file of several drawn at once: what it said while it was read, to be
+// said in its turn, and its picture.
+struct png_job final : worker_pool::task {
+    std::string output_name;
+    input_file input;
+    // Said before the output is opened, and after: the steps' order.
+    std::string opening_messages;
+    int opening_status = STATUS_OK;
+    std::string reading_messages;
+    int reading_status = STATUS_OK;
+    drawing picture;
+    rendered result;
+    bool given = false;  // to the pool
+    bool whole = false;  // run as one file alone, its status in opening_status
+
+    void run() override { render(picture, result); }
+};
+
+// Several files drawn at once: each is read, and its picture made ready, on
+// the calling thread, and drawn on the pool's; then, in the files' order,
+// its output is opened, what it said is said and its picture written. Only
+// one output is open at a time, so that an interrupted or failed run leaves
+// no temporary file, as with one file.
+class drawing_ahead final : public staged_run {
+  public:
+    drawing_ahead(const png_options& options, std::uint8_t font, worker_pool& pool)
+        : options_(options), font_(font), pool_(pool) {}
+    ~drawing_ahead() {
+        for (const std::unique_ptr<png_job>& job : jobs_) {
+            if (job->given) pool_.wait(*job);
+            discard(job->result);
+        }
+    }
+    drawing_ahead(const drawing_ahead&) = delete;
+    drawing_ahead& operator=(const drawing_ahead&) = delete;
+
+    std::size_t window() const override { return pool_.size(); }
+
+    // A regular file that no output under way may be: what is read ahead is
+    // what it would hold once they are written. A pipe, a device or a name
+    // that is not there yet waits for them.
+    bool may_start_early(const std::string& input) override {
+        if (!is_plain_file(input)) return false;
+        for (const std::unique_ptr<png_job>& job : jobs_) {
+            std::error_code error;
+            std::filesystem::file_status output = std::filesystem::status(job->output_name, error);
+            if (output.type() == std::filesystem::file_type::not_found) continue;
+            if (error || std::filesystem::equivalent(input, job->output_name, error) || error) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void start(const std::string& input_name, const std::string& output_name) override {
+        auto job = std::make_unique<png_job>();
+        job->output_name = output_name;
+        job->picture.font = font_;
+        if (jobs_.empty() && !is_plain_file(input_name)) {
+            // Nothing is under way: it is drawn as a file alone is, its
+            // output opened before it is read.
+            job->whole = true;
+            job->opening_status = draw_one(options_, font_, input_name, output_name);
+            jobs_.push_back(std::move(job));
+            return;
+        }
+        std::string* before = hold_messages(&job->opening_messages);
+        int status = check_output_kind(output_name, output_kind::bytes);
+        if (status == STATUS_OK) status = open_input(input_name, job->input);
+        if (status == STATUS_OK && options_.from == screen_format::ansi) {
+            status = spool_input(job->input);
+        }
+        job->opening_status = status;
+        if (status == STATUS_OK) {
+            hold_messages(&job->reading_messages);
+            job->reading_status = prepare(job->input, options_, job->picture);
+        }
+        hold_messages(before);
+        if (status == STATUS_OK && job->reading_status == STATUS_OK &&
+            job->picture.pixels <= MOST_SHARED_PIXELS) {
+            pool_.give(*job);
+            job->given = true;
+        }
+        jobs_.push_back(std::move(job));
+    }
+
+    int finish() override {
+        std::unique_ptr<png_job> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        if (job->whole) return job->opening_status;
+        say(job->opening_messages);
+        int status = job->opening_status;
+        if (status == STATUS_OK) {
+            output_file output;
+            status = open_output(job->output_name, job->input, output);
+            if (status == STATUS_OK) {
+                say(job->reading_messages);
+                status = job->reading_status;
+                if (status == STATUS_OK) {
+                    draw_now(*job);
+                    status = deliver(job->result, job->input, output);
+                }
+                status = finish_output(output, status);
+            }
+        }
+        if (job->given) pool_.wait(*job);
+        discard(job->result);
+        platform::close_file(job->input.file);
+        return status;
+    }
+
+  private:
+    static bool is_plain_file(const std::string& name) {
+        std::error_code error;
+        return std::filesystem::is_regular_file(std::filesystem::status(name, error));
+    }
+    static void say(const std::string& messages) {
+        if (!messages.empty()) platform::write_standard_error(messages);
+    }
+
+    // Has the job's picture drawn: by the pool, or, when it is too large to
+    // be drawn beside others or memory ran short beside them, here with no
+    // other drawn meanwhile.
+    void draw_now(png_job& job) {
+        if (job.given) {
+            pool_.wait(job);
+            if (!short_of_memory(job.result)) return;
+            discard(job.result);
+            job.result = rendered{};
+        }
+        pool_.run_alone([&job] { render(job.picture, job.result); });
+    }
+
+    const png_options& options_;
+    std::uint8_t font_;
+    worker_pool& pool_;
+    std::deque<std::unique_ptr<png_job>> jobs_;
+};
+
+// How many threads draw the pictures of `files` files: one a core, up to
+// MOST_THREADS, and none beyond a thread a file.
+unsigned drawing_threads(std::size_t files) {
+    std::size_t cores = std::thread::hardware_concurrency();
+    return static_cast<unsigned>(std::min<std::size_t>({cores, MOST_THREADS, files}));
+}
+
 }  // namespace
 
 int run_png(const png_options& options) {
@@ -572,6 +772,16 @@ int run_png(const png_options& options) {
         const std::string input = options.inputs.empty() ? "" : options.inputs.front();
         return draw_one(options, font, input,
                         options.output.empty() ? default_output(input) : options.output);
+    }
+    // With two cores or more the pictures are drawn on them, several at
+    // once; where threads cannot be had, one at a time.
+    unsigned threads = options.output.empty() ? drawing_threads(options.inputs.size()) : 1;
+    if (threads > 1) {
+        worker_pool pool(threads);
+        if (pool.size() > 1) {
+            drawing_ahead run(options, font, pool);
+            return run_each_beside(options.inputs, options.output, default_output, run);
+        }
     }
     return run_each_beside(options.inputs, options.output, default_output,
                            [&options, font](const std::string& input, const std::string& output) {

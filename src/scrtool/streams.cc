@@ -8,6 +8,9 @@
 namespace txtcel::scrtool {
 namespace {
 
+// Where complain() puts its lines instead of standard error, if anywhere.
+std::string* held_lines = nullptr;
+
 bool is_standard(const std::string& name) { return name.empty() || name == STANDARD_STREAM; }
 
 const char* shown(const std::string& name) {
@@ -56,7 +59,17 @@ void complain(std::string_view text) {
         i += half - 1;
     }
     line += platform::message_line_end();
+    if (held_lines != nullptr) {
+        *held_lines += line;
+        return;
+    }
     platform::write_standard_error(line);
+}
+
+std::string* hold_messages(std::string* into) {
+    std::string* before = held_lines;
+    held_lines = into;
+    return before;
 }
 
 void complain_about(std::string_view name, std::string_view text) {

@@ -44,6 +44,11 @@ void complain(std::string_view text);
 // Prints "scrtool: NAME: " and `text`, NAME as printable_name shows it.
 void complain_about(std::string_view name, std::string_view text);
 
+// While `into` is not null, complain() adds its lines to it instead of
+// writing them: a file read ahead of the files before it keeps its messages
+// until its turn. Returns where they went before (null: standard error).
+std::string* hold_messages(std::string* into);
+
 // A file name for a message, each control byte (below 0x20, and 0x7F) shown
 // as '?', so that a name cannot move the cursor or forge a line.
 std::string printable_name(std::string_view name);

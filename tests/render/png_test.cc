@@ -413,6 +413,111 @@ TEST_F(png_run, draws_several_files_each_beside_its_input_and_goes_on_past_a_fai
     EXPECT_EQ(art.height, CELL_HEIGHT);
 }
 
+// Every file in the directory and its bytes.
+using directory_bytes = std::map<std::string, std::string>;
+directory_bytes bytes_in(const fs::path& directory) {
+    directory_bytes out;
+    for (const std::string& name : testing::sorted_names(directory)) {
+        out[name] = fs::is_regular_file(directory / name) ? read_file(directory / name) : "";
+    }
+    return out;
+}
+
+// Empty when the directories hold the same names and bytes; else the first
+// difference.
+std::string difference(const directory_bytes& got, const directory_bytes& expected) {
+    std::string names;
+    for (const auto& [name, bytes] : got) names += " " + name;
+    for (const auto& [name, bytes] : expected) {
+        auto found = got.find(name);
+        if (found == got.end()) return name + " is missing; there are" + names;
+        if (found->second != bytes) return name + " differs";
+    }
+    if (got.size() != expected.size()) return "more files:" + names;
+    return {};
+}
+
+// Several files drawn at once on the cores end as if each had been drawn
+// by a run of its own, one after the other: the same pictures byte for
+// byte, the same messages in the same order, a failure in the middle
+// included. More files than there are threads, and a picture large enough
+// to be drawn alone, are among them.
+TEST_F(png_run, draws_several_files_at_once_as_each_alone_in_turn) {
+    std::vector<std::string> inputs;
+    for (unsigned n = 0; n < 24; ++n) {
+        const std::string name = "s" + std::to_string(n) + ".scr";
+        write_file(dir / name, every_glyph(1 + n % 16));
+        inputs.push_back(name);
+    }
+    write_file(dir / "art.ans", "\x1b[1;33mA\x1b[44m\xdb\xdb\r\n\x1b[5;31mB");
+    write_file(dir / "odd.scr", "x");
+    // Its output cannot be opened, which is said before what is wrong with
+    // its cells would be.
+    write_file(dir / "blocked.scr", "y");
+    fs::create_directory(dir / "blocked.png");
+    write_file(dir / "wide.bin", every_glyph(3) + sauce_tail(480, 5, 40, TFLAG_NINE_PIXELS));
+    write_file(dir / "x.xb", xbin(2, 2, XBIN_NON_BLINK, cells('Z', 0x9C, 4)));
+    // 80 columns of 1,600 rows: 16,384,000 pixels.
+    write_file(dir / "tall.scr", cells('T', 0x1F, std::size_t{1600} * ROW_CELLS));
+    inputs.insert(inputs.begin() + 2, "blocked.scr");
+    inputs.insert(inputs.begin() + 3, "art.ans");
+    inputs.insert(inputs.begin() + 5, "odd.scr");
+    inputs.insert(inputs.begin() + 6, "missing.scr");
+    inputs.insert(inputs.begin() + 9, "tall.scr");
+    inputs.insert(inputs.begin() + 10, "wide.bin");
+    inputs.insert(inputs.begin() + 12, "x.xb");
+    inputs.insert(inputs.begin() + 14, "s1.scr");
+
+    std::string alone_err;
+    for (const std::string& input : inputs) alone_err += scrtool({"png", input}).err;
+    const directory_bytes alone = bytes_in(dir.path());
+    for (const auto& [name, bytes] : alone) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 &&
+            fs::is_regular_file(dir / name)) {
+            fs::remove(dir / name);
+        }
+    }
+    ASSERT_NE(alone.count("tall.png"), 0u);
+
+    std::vector<std::string> arguments = {"png"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    run_result together = scrtool(arguments);
+    EXPECT_EQ(together.status, 1);
+    EXPECT_EQ(together.err, alone_err +
+                                "scrtool: s1.scr: its output s1.png was written by this "
+                                "run already; it is left out\n");
+    EXPECT_EQ(difference(bytes_in(dir.path()), alone), "");
+}
+
+// A file that is, or will be, the output of a file before it is read only
+// once that output is written, as one run after the other would read it:
+// here a link to it, there before the run or not yet.
+TEST_F(png_run, reads_a_file_an_earlier_output_writes_only_once_it_is_written) {
+    for (bool there_before : {false, true}) {
+        SCOPED_TRACE(there_before ? "the output there before" : "the output new");
+        auto set_up = [&] {
+            fs::remove_all(dir.path());
+            fs::create_directory(dir.path());
+            write_file(dir / "a.scr", every_glyph(2));
+            write_file(dir / "b.scr", every_glyph(3));
+            if (there_before) write_file(dir / "a.png", "old!");
+            fs::create_symlink("a.png", dir / "c.scr");
+            write_file(dir / "d.scr", every_glyph(4));
+        };
+        const std::vector<std::string> inputs = {"a.scr", "b.scr", "c.scr", "d.scr"};
+        set_up();
+        std::string alone_err;
+        for (const std::string& input : inputs) alone_err += scrtool({"png", input}).err;
+        const directory_bytes alone = bytes_in(dir.path());
+        set_up();
+        std::vector<std::string> arguments = {"png"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        run_result together = scrtool(arguments);
+        EXPECT_EQ(together.err, alone_err);
+        EXPECT_EQ(difference(bytes_in(dir.path()), alone), "");
+    }
+}
+
 TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
     const std::string row = every_glyph(1);
     std::string many_comments = sauce_tail(0, 5, 40, 0);
