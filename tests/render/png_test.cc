@@ -427,10 +427,11 @@ directory_bytes bytes_in(const fs::path& directory) {
 // difference.
 std::string difference(const directory_bytes& got, const directory_bytes& expected) {
     std::string names;
-    for (const auto& [name, bytes] : got) names += " " + name;
+    for (const auto& [name, bytes] : got) names.append(" ").append(name);
     for (const auto& [name, bytes] : expected) {
         auto found = got.find(name);
-        if (found == got.end()) return name + " is missing; there are" + names;
+        if (found == got.end())
+            return std::string(name).append(" is missing; there are").append(names);
         if (found->second != bytes) return name + " differs";
     }
     if (got.size() != expected.size()) return "more files:" + names;
