@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run_binary.h"
+#include "scrtool_test.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -37,27 +38,7 @@ unsigned record_field(const std::string& file, std::size_t at, std::size_t size)
     return value;
 }
 
-class ansi_run : public ::testing::Test {
-  protected:
-    testing::temp_dir dir;
-
-    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
-
-    run_result run(const std::vector<std::string>& arguments) {
-        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments));
-    }
-    run_result run(const std::vector<std::string>& arguments, const std::string& input) {
-        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
-                                         testing::stdout_kind::pipe, RLIM_INFINITY, &input));
-    }
-    std::vector<std::string> files() { return testing::sorted_names(dir.path()); }
-
-  private:
-    static run_result check(run_result r) {
-        EXPECT_EQ(r.signal, 0) << "scrtool must not die by a signal";
-        return r;
-    }
-};
+using ansi_run = testing::scrtool_test;
 
 TEST_F(ansi_run, writes_ansi_with_its_record_and_reads_it_back) {
     // Two rows of 40: a coloured word, then a row of blanks but its last.

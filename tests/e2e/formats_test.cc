@@ -12,6 +12,7 @@
 
 #include "run_binary.h"
 #include "screen_bytes.h"
+#include "scrtool_test.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -67,24 +68,7 @@ std::string xbin_header(std::uint64_t width, std::uint64_t height, int flags) {
            '\x10' + static_cast<char>(flags);
 }
 
-class formats_run : public ::testing::Test {
-  protected:
-    testing::temp_dir dir;
-
-    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
-
-    run_result run(const std::vector<std::string>& arguments) {
-        run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments);
-        EXPECT_EQ(r.signal, 0);
-        return r;
-    }
-    run_result run(const std::vector<std::string>& arguments, const std::string& input) {
-        run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
-                                           testing::stdout_kind::pipe, RLIM_INFINITY, &input);
-        EXPECT_EQ(r.signal, 0);
-        return r;
-    }
-};
+using formats_run = testing::scrtool_test;
 
 const std::string SCREEN = row("Title", 0x1E) + row("", 0x1E) + cells("end", 0x4F);
 

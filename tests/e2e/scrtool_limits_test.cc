@@ -13,6 +13,7 @@
 
 #include "run_binary.h"
 #include "screen_bytes.h"
+#include "scrtool_test.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -24,24 +25,13 @@ using testing::run_result;
 using testing::stdout_kind;
 using testing::write_file;
 
-class scrtool_limits : public ::testing::Test {
+class scrtool_limits : public testing::scrtool_test {
   protected:
-    testing::temp_dir dir;
-
-    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
-
-    run_result run(const std::vector<std::string>& arguments, rlim_t limit = RLIM_INFINITY) {
-        run_result r =
-            testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments, stdout_kind::pipe, limit);
-        EXPECT_EQ(r.signal, 0) << "scrtool must not die by a signal";
-        return r;
-    }
     // Runs scrtool under sh, for a redirection or a limit the test cannot
     // set up itself: "$0" is scrtool.
     run_result run_shell(const std::string& script) {
         return testing::run_binary("sh", dir.path(), {"-c", script, SCRTOOL_BINARY});
     }
-    std::vector<std::string> files() { return testing::sorted_names(dir.path()); }
 };
 
 // Row `n` of 80 cells: "row n" and blanks.

@@ -1,6 +1,8 @@
 // The built scrtool on real files and pipes in a temporary directory: the
 // exit status, what goes to standard error, the bytes written, and the
 // files left behind.
+#include "scrtool_test.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -55,33 +57,11 @@ std::string cp437_to_utf8(const std::string& bytes) {
     return out;
 }
 
-class scrtool_run : public ::testing::Test {
+class scrtool_run : public testing::scrtool_test {
   protected:
-    testing::temp_dir dir;
-
-    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
-
-    run_result run(const std::vector<std::string>& arguments) {
-        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments));
-    }
-    run_result run(const std::vector<std::string>& arguments, const std::string& input) {
-        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
-                                         testing::stdout_kind::pipe, RLIM_INFINITY, &input));
-    }
-
-    // The names in the directory, sorted: a failed run leaves no temporary
-    // file behind.
-    std::vector<std::string> files() { return testing::sorted_names(dir.path()); }
-
     static void expect_failure(const run_result& r, int status, const std::string& err) {
         EXPECT_EQ(r.status, status);
         EXPECT_EQ(r.err, err);
-    }
-
-  private:
-    static run_result check(run_result r) {
-        EXPECT_EQ(r.signal, 0) << "scrtool must not die by a signal";
-        return r;
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "png_picture.h"
 #include "run_binary.h"
+#include "scrtool_test.h"
 #include "skip.h"
 #include "temp_dir.h"
 
@@ -72,23 +73,16 @@ std::string generated_screen(unsigned width, unsigned rows) {
     return out;
 }
 
-class ansi_render : public ::testing::Test {
+class ansi_render : public testing::scrtool_test {
   protected:
-    testing::temp_dir dir;
     std::string ansilove;
 
     void SetUp() override {
-        signal(SIGPIPE, SIG_IGN);
+        scrtool_test::SetUp();
         ansilove = find_on_path("ansilove");
         if (ansilove.empty()) {
             TXTCEL_SKIP("ansilove is not on PATH (Debian: apt-get install ansilove)");
         }
-    }
-
-    run_result scrtool(const std::vector<std::string>& arguments) {
-        run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments);
-        EXPECT_EQ(r.signal, 0);
-        return r;
     }
 
     picture read(const std::string& name) {
@@ -101,7 +95,7 @@ class ansi_render : public ::testing::Test {
     picture png_of(const std::string& name, std::vector<std::string> arguments = {}) {
         arguments.insert(arguments.begin(), "png");
         arguments.insert(arguments.end(), {"-o", name + ".png", name});
-        run_result r = scrtool(arguments);
+        run_result r = run(arguments);
         EXPECT_EQ(r.status, 0) << r.err;
         return read(name + ".png");
     }
@@ -131,7 +125,7 @@ TEST_F(ansi_render, what_it_writes_ansilove_draws_as_the_screen) {
         if (c.ice) look.push_back("--ice");
         std::vector<std::string> write = {"ansi", "screen.scr", "-o", "screen.ans"};
         write.insert(write.end(), look.begin(), look.end());
-        run_result written = scrtool(write);
+        run_result written = run(write);
         ASSERT_EQ(written.status, 0) << written.err;
         std::vector<std::string> theirs = {"-S"};
         if (!c.by_record) {
@@ -141,7 +135,7 @@ TEST_F(ansi_render, what_it_writes_ansilove_draws_as_the_screen) {
         picture expected = png_of("screen.scr", look);
         EXPECT_EQ(difference(ansilove_of("screen.ans", theirs), expected), "");
         // And read back, the screen drawn is the same.
-        run_result extracted = scrtool({"ansi", "--extract", "screen.ans", "-o", "back.scr"});
+        run_result extracted = run({"ansi", "--extract", "screen.ans", "-o", "back.scr"});
         ASSERT_EQ(extracted.status, 0) << extracted.err;
         EXPECT_EQ(extracted.err, "");
         EXPECT_EQ(difference(png_of("back.scr"), expected), "");
@@ -179,7 +173,7 @@ TEST_F(ansi_render, hand_written_files_draw_as_ansilove_draws_them) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".ans";
         write_file(dir / name, c.bytes);
-        run_result r = scrtool({"ansi", "--extract", name, "-o", "drawn.scr"});
+        run_result r = run({"ansi", "--extract", name, "-o", "drawn.scr"});
         ASSERT_EQ(r.status, 0) << r.err;
         const bool by_record = std::string(c.name) == "record_width";
         const picture theirs = ansilove_of(
@@ -228,7 +222,7 @@ TEST_F(ansi_render, differs_from_ansilove_where_ansi_sys_is_followed) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".ans";
         write_file(dir / name, c.bytes);
-        run_result r = scrtool({"ansi", "--extract", name, "-o", "drawn.scr"});
+        run_result r = run({"ansi", "--extract", name, "-o", "drawn.scr"});
         ASSERT_EQ(r.status, 0) << r.err;
         const picture ours = png_of("drawn.scr");
         EXPECT_NE(difference(ansilove_of(name), ours), "") << c.why;
@@ -257,7 +251,7 @@ TEST_F(ansi_render, partial_last_rows_and_empty_rows_draw_as_ansilove_draws_them
         screen.back() = '\x1e';
         write_file(dir / "screen.scr", screen);
         const std::string w = std::to_string(width);
-        run_result written = scrtool({"ansi", "-w", w, "screen.scr", "-o", "screen.ans"});
+        run_result written = run({"ansi", "-w", w, "screen.scr", "-o", "screen.ans"});
         ASSERT_EQ(written.status, 0) << written.err;
         const picture theirs = ansilove_of("screen.ans", {"-S"});
         const picture direct = png_of("screen.ans");
@@ -296,7 +290,7 @@ TEST_F(ansi_render, real_art_draws_as_ansilove_draws_it) {
             bytes.erase(at, 3);
         }
         write_file(dir / "read.ans", bytes);
-        run_result r = scrtool({"ansi", "--extract", "read.ans", "-o", "drawn.scr"});
+        run_result r = run({"ansi", "--extract", "read.ans", "-o", "drawn.scr"});
         ASSERT_EQ(r.status, 0) << r.err;
         picture ours = png_of("drawn.scr");
         picture theirs = ansilove_of(c.name, c.arguments);

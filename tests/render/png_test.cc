@@ -20,6 +20,7 @@
 
 #include "png_picture.h"
 #include "run_binary.h"
+#include "scrtool_test.h"
 #include "skip.h"
 #include "temp_dir.h"
 
@@ -133,22 +134,8 @@ constexpr unsigned XBIN_FONT = 0x02;
 constexpr unsigned XBIN_COMPRESSED = 0x04;
 constexpr unsigned XBIN_NON_BLINK = 0x08;
 
-class png_run : public ::testing::Test {
+class png_run : public testing::scrtool_test {
   protected:
-    testing::temp_dir dir;
-
-    void SetUp() override { signal(SIGPIPE, SIG_IGN); }
-
-    run_result scrtool(const std::vector<std::string>& arguments,
-                       rlim_t address_space = RLIM_INFINITY) {
-        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
-                                         testing::stdout_kind::pipe, address_space));
-    }
-    run_result scrtool(const std::vector<std::string>& arguments, const std::string& input) {
-        return check(testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
-                                         testing::stdout_kind::pipe, RLIM_INFINITY, &input));
-    }
-
     // Writes `bytes` to `name`, draws it with `arguments` and reads the
     // picture back.
     picture draw(const std::string& name, const std::string& bytes,
@@ -156,7 +143,7 @@ class png_run : public ::testing::Test {
         write_file(dir / name, bytes);
         arguments.insert(arguments.begin(), "png");
         arguments.insert(arguments.end(), {"-o", name + ".png", name});
-        run_result r = scrtool(arguments);
+        run_result r = run(arguments);
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.err, "") << name;
         picture image;
@@ -164,15 +151,6 @@ class png_run : public ::testing::Test {
             EXPECT_EQ(read_png(dir / (name + ".png"), image), "") << "reading " << name << ".png";
         }
         return image;
-    }
-
-    // The names in the directory, sorted: a failed run leaves no file.
-    std::vector<std::string> files() { return testing::sorted_names(dir.path()); }
-
-  private:
-    static run_result check(run_result r) {
-        EXPECT_EQ(r.signal, 0) << "scrtool must not die by a signal";
-        return r;
     }
 };
 
@@ -348,14 +326,14 @@ TEST_F(png_run, names_its_output_after_the_input_or_writes_standard_output) {
         {"MENU.SCR", {"-o", "picture"}, "picture"},
     };
     write_file(dir / "reference.scr", screen);
-    ASSERT_EQ(scrtool({"png", "-o", "reference.png", "reference.scr"}).status, 0);
+    ASSERT_EQ(run({"png", "-o", "reference.png", "reference.scr"}).status, 0);
     const std::string reference = read_file(dir / "reference.png");
     for (const naming_case& c : cases) {
         SCOPED_TRACE(c.input);
         write_file(dir / c.input, screen);
         std::vector<std::string> arguments = {"png", c.input};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        run_result r = scrtool(arguments);
+        run_result r = run(arguments);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, "");
@@ -364,14 +342,14 @@ TEST_F(png_run, names_its_output_after_the_input_or_writes_standard_output) {
         fs::remove(dir / c.output);
         fs::remove(dir / c.input);
     }
-    run_result piped = scrtool({"png"}, screen);
+    run_result piped = run({"png"}, screen);
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, reference);
-    piped = scrtool({"png", "-o", "-", "-"}, screen);
+    piped = run({"png", "-o", "-", "-"}, screen);
     EXPECT_EQ(piped.out, reference);
     EXPECT_EQ(files(), (names{"dir.d", "reference.png", "reference.scr"}));
 
-    run_result r = scrtool({"png", "reference.png"});
+    run_result r = run({"png", "reference.png"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "scrtool: reference.png: is the input file; give another output with -o\n");
 }
@@ -379,19 +357,19 @@ TEST_F(png_run, names_its_output_after_the_input_or_writes_standard_output) {
 TEST_F(png_run, draws_several_files_each_beside_its_input_and_goes_on_past_a_failure) {
     const std::string screen = every_glyph(1);
     write_file(dir / "reference.scr", screen);
-    ASSERT_EQ(scrtool({"png", "-o", "reference.png", "reference.scr"}).status, 0);
+    ASSERT_EQ(run({"png", "-o", "reference.png", "reference.scr"}).status, 0);
     const std::string reference = read_file(dir / "reference.png");
     for (const char* name : {"a.scr", "B.SCR", "c", "odd.scr", "p.scr", "p.bin"}) {
         write_file(dir / name, name == std::string("odd.scr") ? "x" : screen);
     }
     write_file(dir / "art.ans", "\x1b[1;33mA");
-    run_result refused = scrtool({"png", "a.scr", "c", "-o", "x.png"});
+    run_result refused = run({"png", "a.scr", "c", "-o", "x.png"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err,
               "scrtool: -o names one output; with several files each is written beside its "
               "input\n");
-    run_result r = scrtool({"png", "a.scr", "B.SCR", "c", "odd.scr", "missing.scr", "p.scr",
-                            "p.bin", "reference.png", "art.ans", "-"});
+    run_result r = run({"png", "a.scr", "B.SCR", "c", "odd.scr", "missing.scr", "p.scr", "p.bin",
+                        "reference.png", "art.ans", "-"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "scrtool: odd.scr: 1 bytes is not a whole number of 2-byte cells\n"
@@ -470,7 +448,7 @@ TEST_F(png_run, draws_several_files_at_once_as_each_alone_in_turn) {
     inputs.insert(inputs.begin() + 14, "s1.scr");
 
     std::string alone_err;
-    for (const std::string& input : inputs) alone_err += scrtool({"png", input}).err;
+    for (const std::string& input : inputs) alone_err += run({"png", input}).err;
     const directory_bytes alone = bytes_in(dir.path());
     for (const auto& [name, bytes] : alone) {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0 &&
@@ -482,7 +460,7 @@ TEST_F(png_run, draws_several_files_at_once_as_each_alone_in_turn) {
 
     std::vector<std::string> arguments = {"png"};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    run_result together = scrtool(arguments);
+    run_result together = run(arguments);
     EXPECT_EQ(together.status, 1);
     EXPECT_EQ(together.err, alone_err +
                                 "scrtool: s1.scr: its output s1.png was written by this "
@@ -508,12 +486,12 @@ TEST_F(png_run, reads_a_file_an_earlier_output_writes_only_once_it_is_written) {
         const std::vector<std::string> inputs = {"a.scr", "b.scr", "c.scr", "d.scr"};
         set_up();
         std::string alone_err;
-        for (const std::string& input : inputs) alone_err += scrtool({"png", input}).err;
+        for (const std::string& input : inputs) alone_err += run({"png", input}).err;
         const directory_bytes alone = bytes_in(dir.path());
         set_up();
         std::vector<std::string> arguments = {"png"};
         arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-        run_result together = scrtool(arguments);
+        run_result together = run(arguments);
         EXPECT_EQ(together.err, alone_err);
         EXPECT_EQ(difference(bytes_in(dir.path()), alone), "");
     }
@@ -618,12 +596,12 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
         write_file(dir / "in.bin", c.bytes);
         std::vector<std::string> arguments = {"png", "in.bin"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        run_result r = scrtool(arguments);
+        run_result r = run(arguments);
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.err, "scrtool: " + c.message + "\n") << c.name;
         EXPECT_EQ(files(), names{"in.bin"}) << c.name;
     }
-    run_result r = scrtool({"png", "missing.scr"});
+    run_result r = run({"png", "missing.scr"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "scrtool: missing.scr: cannot open: No such file or directory\n");
 }
@@ -647,7 +625,7 @@ TEST_F(png_run, reports_a_failed_drawing_and_keeps_the_old_output) {
     }
     write_file(dir / "big.scr", cells('A', 0x1E, std::size_t{62500} * ROW_CELLS));
     write_file(dir / "big.png", "old");
-    run_result r = scrtool({"png", "big.scr"}, rlim_t{256} << 20);
+    run_result r = run({"png", "big.scr"}, rlim_t{256} << 20);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("scrtool: big.scr: drawing failed: ", 0), 0u) << r.err;
     EXPECT_EQ(read_file(dir / "big.png"), "old");
@@ -667,14 +645,14 @@ TEST_F(png_run, refuses_an_oversized_input_before_reading_it) {
     // Sparse: it takes no room on the disk.
     write_file(dir / "big.scr", "");
     fs::resize_file(dir / "big.scr", std::uintmax_t{3} << 30);
-    run_result r = scrtool({"png", "big.scr"}, rlim_t{512} << 20);
+    run_result r = run({"png", "big.scr"}, rlim_t{512} << 20);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "scrtool: big.scr: 20132660 rows is more than a PNG picture holds: at most 62500 "
               "rows of 16 pixels\n");
     EXPECT_EQ(files(), names{"big.scr"});
     fs::remove(dir / "big.scr");
-    r = scrtool({"png", "-o", "out.png"}, std::string(std::size_t{12} << 20, '\0'));
+    r = run({"png", "-o", "out.png"}, std::string(std::size_t{12} << 20, '\0'));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "scrtool: -: is more than 10016454 bytes, more than the cells of the largest "
@@ -789,8 +767,8 @@ TEST_F(ansilove_run, draws_the_pixels_ansilove_draws_for_a_screen_of_whole_rows)
 TEST_F(ansilove_run, reads_back_the_credits_sauce_add_writes) {
     write_file(dir / "MENU.SCR", every_glyph(25));
     run_result added =
-        scrtool({"sauce", "add", "--title", "Main menu", "--author", "A. Writer", "--group",
-                 "The group", "--date", "20261222", "MENU.SCR", "-o", "CREDITS.SCR"});
+        run({"sauce", "add", "--title", "Main menu", "--author", "A. Writer", "--group",
+             "The group", "--date", "20261222", "MENU.SCR", "-o", "CREDITS.SCR"});
     ASSERT_EQ(added.status, 0) << added.err;
     run_result shown_record = run_ansilove({"-s", "CREDITS.SCR"});
     ASSERT_EQ(shown_record.status, 0) << shown_record.err;
@@ -830,7 +808,7 @@ TEST_F(ansilove_run, draws_an_xbin_file_of_scrtool_xbin_with_no_flags_in_its_col
         SCOPED_TRACE(variant.empty() ? "plain" : "compressed");
         std::vector<std::string> arguments = {"xbin", "-o", "SCREEN.XB", "SCREEN.SCR"};
         arguments.insert(arguments.end(), variant.begin(), variant.end());
-        run_result made = scrtool(arguments);
+        run_result made = run(arguments);
         ASSERT_EQ(made.status, 0) << made.err;
         picture theirs = ansilove_draws("SCREEN.XB", {});
         ASSERT_EQ(theirs.width, ROW_CELLS * CELL_WIDTH);
