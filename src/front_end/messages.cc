@@ -26,21 +26,11 @@ void print_message(const char* text, std::string_view name, shown_name shown) {
             continue;
         }
         ++t;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            if (std::size_t half = platform::unpaired_half_at(name, i)) {
-                for (char r : platform::REPLACEMENT_CHARACTER) put(r);
-                i += half - 1;
-                continue;
-            }
-            // A control byte of a name would break the line or reach the
-            // terminal as a command; no DOS name holds one. Bytes from 0x80
-            // up stay: code page 437 letters live there.
-            char c = name[i];
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        platform::put_shown_name(name, [&](char c) {
             if (shown == shown_name::upper_case && c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
             put(c);
-        }
+        });
     }
     for (char c : platform::message_line_end()) put(c);
     platform::write_standard_output({line, used});

@@ -25,4 +25,22 @@ constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 // else, always 0 on POSIX, where a name's bytes are shown as they are.
 std::size_t unpaired_half_at(std::string_view text, std::size_t at);
 
+// Hands `put` (a function of one char) the bytes a message shows for
+// `name`: each control byte (below 0x20, and 0x7F) as '?', as it would
+// break the line or reach a terminal as a command, and half of a UTF-16
+// pair as REPLACEMENT_CHARACTER. Bytes from 0x80 up stay: code page 437
+// letters and UTF-8 live there. Allocates nothing.
+template <class Put>
+void put_shown_name(std::string_view name, Put&& put) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (std::size_t half = unpaired_half_at(name, i)) {
+            for (char r : REPLACEMENT_CHARACTER) put(r);
+            i += half - 1;
+            continue;
+        }
+        char c = name[i];
+        put(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+    }
+}
+
 }  // namespace txtcel::platform

@@ -38,10 +38,8 @@ int open_own_descriptor(int descriptor, const input_file& input, output_file& ou
 }  // namespace
 
 std::string printable_name(std::string_view name) {
-    std::string shown(name);
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
+    std::string shown;
+    platform::put_shown_name(name, [&shown](char c) { shown += c; });
     return shown;
 }
 

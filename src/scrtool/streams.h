@@ -49,8 +49,9 @@ void complain_about(std::string_view name, std::string_view text);
 // until its turn. Returns where they went before (null: standard error).
 std::string* hold_messages(std::string* into);
 
-// A file name for a message, each control byte (below 0x20, and 0x7F) shown
-// as '?', so that a name cannot move the cursor or forge a line.
+// A file name for a message, as platform::put_shown_name shows it: each
+// control byte as '?', so that a name cannot move the cursor or forge a
+// line.
 std::string printable_name(std::string_view name);
 
 // Opens `name` ("-" or empty for standard input). Returns STATUS_OK, or
