@@ -191,7 +191,14 @@ struct picture_shape {
     std::uint64_t rows = 0;
     unsigned letter_width = NARROW_LETTER;
     unsigned cell_height = VGA_CELL_HEIGHT;
+
+    std::uint64_t pixels() const { return width * letter_width * rows * cell_height; }
 };
+
+// The height of a cell in one of the library's fonts.
+unsigned cell_height_of(std::uint8_t font) {
+    return font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
+}
 
 // Refuses a picture the library cannot draw (too wide), libpng could not
 // read back (too tall) or too large to be built in memory. A width given
@@ -215,7 +222,7 @@ int check_shape(const std::string& name, const picture_shape& shape, bool width_
                                  std::to_string(shape.cell_height) + " pixels");
         return STATUS_FAILED;
     }
-    std::uint64_t pixels = shape.width * shape.letter_width * shape.rows * shape.cell_height;
+    std::uint64_t pixels = shape.pixels();
     if (pixels > MAX_PICTURE_PIXELS) {
         complain_about(name, std::to_string(shape.width) + " x " + std::to_string(shape.rows) +
                                  " cells is " + std::to_string(pixels) +
@@ -233,7 +240,7 @@ picture_shape plain_shape(const screen_layout& layout, std::uint8_t font, std::u
     shape.width = layout.width;
     shape.letter_width = layout.letter_width;
     shape.rows = (cells + shape.width - 1) / shape.width;
-    shape.cell_height = font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
+    shape.cell_height = cell_height_of(font);
     return shape;
 }
 
@@ -302,9 +309,7 @@ int pipe_bound(const input_file& input, const held_bytes& held, const png_option
     if (layout.format == screen_format::xbin) {
         if (int status = check_xbin_header(input, layout, options, most)) return status;
     } else {
-        unsigned cell_height =
-            font == ANSILOVE_FONT_CP437_80x50 ? HALF_CELL_HEIGHT : VGA_CELL_HEIGHT;
-        most = 2 * (MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height));
+        most = 2 * (MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height_of(font)));
     }
     most += formats::SAUCE_MAX_TAIL;
     return STATUS_OK;
@@ -348,7 +353,7 @@ int prepare_plain(const input_file& input, held_bytes& held, const screen_layout
     out.width = shape.width;
     out.letter_width = static_cast<std::uint8_t>(shape.letter_width);
     std::uint64_t rows = shape.rows;
-    out.pixels = shape.width * shape.letter_width * rows * shape.cell_height;
+    out.pixels = shape.pixels();
 
     std::uint64_t whole = rows * out.width;
     if (!reserve(held, static_cast<std::size_t>(2 * whole))) {
@@ -440,7 +445,7 @@ int prepare_xbin(const input_file& input, const held_bytes& held, const screen_l
         return STATUS_FAILED;
     }
 
-    out.pixels = out.width * shape.letter_width * rows * cell_height;
+    out.pixels = shape.pixels();
     std::uint64_t whole = rows * out.width;
     std::uint64_t extras = header.palette_size + header.font_size;
     out.size = static_cast<std::size_t>(formats::XBIN_HEADER_SIZE + extras + 2 * whole);
