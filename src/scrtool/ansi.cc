@@ -253,16 +253,13 @@ int run_one(const ansi_options& options, const std::string& input_name,
 // The output beside `input`: its name with the extension made ANS or SCR,
 // in lower case when the input's extension is, else upper case.
 std::string beside(const std::string& input, bool extract) {
-    std::size_t slash = input.find_last_of('/');
-    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = input.find_last_of('.');
-    bool has_extension = dot != std::string::npos && dot > base;
-    bool lower = has_extension;
-    for (std::size_t i = dot + 1; has_extension && i < input.size(); ++i) {
+    std::size_t dot = extension_dot(input);
+    bool lower = dot != std::string::npos;
+    for (std::size_t i = dot + 1; lower && i < input.size(); ++i) {
         if (input[i] >= 'A' && input[i] <= 'Z') lower = false;
     }
     std::string extension = extract ? (lower ? "scr" : "SCR") : (lower ? "ans" : "ANS");
-    return (has_extension ? input.substr(0, dot) : input) + "." + extension;
+    return input.substr(0, dot) + "." + extension;
 }
 
 }  // namespace

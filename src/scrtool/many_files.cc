@@ -28,6 +28,13 @@ class one_at_a_time final : public staged_run {
 
 }  // namespace
 
+std::size_t extension_dot(const std::string& name) {
+    std::size_t slash = name.find_last_of('/');
+    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = name.find_last_of('.');
+    return dot != std::string::npos && dot > base ? dot : std::string::npos;
+}
+
 int run_each_beside(const std::vector<std::string>& inputs, const std::string& output,
                     const output_beside& beside, const one_file_run& run) {
     one_at_a_time each(run);

@@ -38,6 +38,11 @@ class staged_run {
 
 // --- Interface ---
 
+// Where the extension of `name` starts, at its dot, or std::string::npos
+// when it has none: only the last part of a name has an extension, and a
+// part that starts with its only dot has none.
+std::size_t extension_dot(const std::string& name);
+
 // Runs `run` on each of `inputs` (two or more) in turn, each writing the
 // output `beside` names. `output` is what -o gave, refused when not empty.
 // An input that is standard input, or whose output is one of the inputs or

@@ -127,15 +127,10 @@ std::string font_names() {
 }
 
 // FILE with its extension, if any, made .png; standard input gives standard
-// output. Only the last part of the name has an extension, and a name that
-// starts with its only dot has none.
+// output.
 std::string default_output(const std::string& input) {
     if (input.empty() || input == STANDARD_STREAM) return STANDARD_STREAM;
-    std::size_t slash = input.find_last_of('/');
-    std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = input.find_last_of('.');
-    if (dot != std::string::npos && dot > base) return input.substr(0, dot) + ".png";
-    return input + ".png";
+    return input.substr(0, extension_dot(input)) + ".png";
 }
 
 bool reserve(held_bytes& held, std::size_t capacity) {
