@@ -87,18 +87,6 @@ bool feed_utf8(utf8_feed& feed, formats::ansi_reader& reader, const unsigned cha
     return true;
 }
 
-void say_utf8_problems(const std::string& name, const utf8_feed& feed) {
-    for (const utf8_problem& problem : feed.problems) {
-        complain(name + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) +
-                 ": " + utf8_problem_text(problem));
-    }
-    if (feed.problem_count > feed.problems.size()) {
-        std::uint64_t more = feed.problem_count - feed.problems.size();
-        complain_about(name,
-                       "and " + std::to_string(more) + " more problem" + (more == 1 ? "" : "s"));
-    }
-}
-
 // The warnings of a reading that succeeded.
 void say_what_was_met(const std::string& name, const formats::ansi_reader& reader) {
     if (!reader.skipped().empty()) {
@@ -192,7 +180,8 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
     if (reader.refused()) return say_refusal(input.name, reader);
     say_what_was_met(input.name, reader);
     if (feed.problem_count > 0) {
-        say_utf8_problems(input.name, feed);
+        complain_of_utf8_problems(input.name, feed.problems.data(), feed.problems.size(),
+                                  feed.problem_count);
         return STATUS_FAILED;
     }
     canvas.width = width;

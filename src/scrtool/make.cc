@@ -61,16 +61,8 @@ bool convert_utf8(input_file& input, screen_stream& output, const output_file& o
     bool read = !text.failed;
     if (!read) complain_about(input.name, "read failed: " + platform::error_text());
     if (!written) complain_about(out.name, "write failed: " + platform::error_text());
-    for (std::size_t i = 0; i < kept_utf8_problems(text); ++i) {
-        const utf8_problem& problem = text.problems[i];
-        complain(printable_name(input.name) + ":" + std::to_string(problem.line) + ":" +
-                 std::to_string(problem.column) + ": " + utf8_problem_text(problem));
-    }
-    if (text.problem_count > kept_utf8_problems(text)) {
-        std::uint64_t more = text.problem_count - kept_utf8_problems(text);
-        complain_about(input.name,
-                       "and " + std::to_string(more) + " more problem" + (more == 1 ? "" : "s"));
-    }
+    complain_of_utf8_problems(input.name, text.problems.data(), kept_utf8_problems(text),
+                              text.problem_count);
     bool clean = text.problem_count == 0;
     close_utf8_text_stream(text);
     return read && written && clean;

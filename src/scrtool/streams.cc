@@ -64,6 +64,19 @@ void complain(std::string_view text) {
     platform::write_standard_error(line);
 }
 
+void complain_of_utf8_problems(std::string_view name, const utf8_problem* problems,
+                               std::size_t kept, std::uint64_t count) {
+    for (std::size_t i = 0; i < kept; ++i) {
+        complain(printable_name(name) + ":" + std::to_string(problems[i].line) + ":" +
+                 std::to_string(problems[i].column) + ": " + utf8_problem_text(problems[i]));
+    }
+    if (count > kept) {
+        std::uint64_t more = count - kept;
+        complain_about(name,
+                       "and " + std::to_string(more) + " more problem" + (more == 1 ? "" : "s"));
+    }
+}
+
 std::string* hold_messages(std::string* into) {
     std::string* before = held_lines;
     held_lines = into;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "conversion/byte_buffer.h"
+#include "conversion/utf8_text.h"
 #include "platform/scrtool_file.h"
 
 namespace txtcel::scrtool {
@@ -53,6 +54,11 @@ std::string* hold_messages(std::string* into);
 // control byte as '?', so that a name cannot move the cursor or forge a
 // line.
 std::string printable_name(std::string_view name);
+
+// Says the first `kept` of the `count` problems of the UTF-8 text `name`,
+// each as "NAME:LINE:COLUMN: WHAT", and then how many more there were.
+void complain_of_utf8_problems(std::string_view name, const utf8_problem* problems,
+                               std::size_t kept, std::uint64_t count);
 
 // Opens `name` ("-" or empty for standard input). Returns STATUS_OK, or
 // STATUS_FAILED after saying why.

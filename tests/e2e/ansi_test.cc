@@ -162,6 +162,11 @@ TEST_F(ansi_run, reads_utf8_through_the_glyph_table) {
     run_result bad = run({"ansi", "--extract", "-e", "utf-8"}, "A\n\xc5\x91");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err, "scrtool: -:2:1: U+0151 has no code page 437 glyph\n");
+    // The file's name in the places is shown as in every message.
+    write_file(dir / "b\x1b.ans", "\xc5\x91");
+    run_result named = run({"ansi", "--extract", "-e", "utf-8", "b\x1b.ans", "-o", "b.scr"});
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err, "scrtool: b?.ans:1:1: U+0151 has no code page 437 glyph\n");
 }
 
 TEST_F(ansi_run, takes_the_width_of_the_record_and_warns_when_a_screen_record_cannot_say_it) {
