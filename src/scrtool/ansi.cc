@@ -22,7 +22,6 @@ namespace {
 using formats::sauce_status;
 
 constexpr std::uint64_t SAUCE_MAX_ROWS = 65535;  // TInfo2 has 16 bits
-constexpr const char* DEFAULT_FONT = "IBM VGA";
 // The written ANSI goes out in pieces of about this size.
 constexpr std::size_t PIECE = std::size_t{64} * 1024;
 constexpr std::size_t LISTED_CONTROLS = 10;
@@ -82,14 +81,6 @@ int refuse_controls(const std::string& name, const control_places& places) {
     return STATUS_FAILED;
 }
 
-// A new record, for a file that had none.
-formats::sauce_record fresh_record() {
-    formats::sauce_record record;
-    record.date = formats::today_sauce_date();
-    record.font_name = DEFAULT_FONT;
-    return record;
-}
-
 // The record's bytes, or none after saying why it is left out.
 std::vector<unsigned char> record_bytes(const formats::sauce_record& record,
                                         const std::string& name) {
@@ -130,7 +121,7 @@ int write_cells(const ansi_options& options, input_file& input, cell_supply& sup
     const int read_status = supply.source != nullptr ? supply.source->status : STATUS_OK;
     if (!options.no_sauce && read_status == STATUS_OK) {
         formats::sauce_record record =
-            reading.status == sauce_status::found ? reading.record : fresh_record();
+            reading.status == sauce_status::found ? reading.record : fresh_sauce_record();
         // The fields were checked at the start: they fit.
         take_sauce_fields(options.fields, record);
         record.data_type = formats::SAUCE_DATA_CHARACTER;
@@ -214,7 +205,7 @@ int extract(const ansi_options& options, input_file& input, const std::string& o
     // one gets one only where bare cells would lose the width or iCE.
     const bool found = canvas.record.status == sauce_status::found;
     if (!options.no_sauce && (found || canvas.width != DEFAULT_WIDTH || canvas.ice)) {
-        formats::sauce_record record = found ? canvas.record.record : fresh_record();
+        formats::sauce_record record = found ? canvas.record.record : fresh_sauce_record();
         take_sauce_fields(options.fields, record);
         std::string error;
         if (formats::set_binary_text_width(record, canvas.width, error)) {
@@ -270,7 +261,7 @@ int run_ansi(const ansi_options& options) {
         return STATUS_USAGE;
     }
     // The fields given are checked before anything is read.
-    formats::sauce_record checked = fresh_record();
+    formats::sauce_record checked = fresh_sauce_record();
     if (int status = take_sauce_fields(options.fields, checked)) return status;
     if (options.inputs.size() <= 1) {
         if (int status = check_output_kind(options.output, output_kind::bytes)) return status;

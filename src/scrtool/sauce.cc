@@ -195,6 +195,13 @@ bool take_text(const char* option, const std::string& value, std::string& field)
 
 }  // namespace
 
+sauce_record fresh_sauce_record() {
+    sauce_record record;
+    record.date = formats::today_sauce_date();
+    record.font_name = DEFAULT_FONT;
+    return record;
+}
+
 int take_sauce_fields(const sauce_fields& fields, sauce_record& record) {
     std::string taken;
     const struct {
@@ -263,9 +270,7 @@ int run_sauce_show(const sauce_options& options) {
 
 int run_sauce_add(const sauce_options& options) {
     // Every field is settled before anything is read.
-    sauce_record record;
-    record.date = formats::today_sauce_date();
-    record.font_name = DEFAULT_FONT;
+    sauce_record record = fresh_sauce_record();
     if (int status = take_sauce_fields(options.fields, record)) return status;
     record.tflags = formats::with_sauce_ice_colours(record.tflags, options.ice);
     std::string error;

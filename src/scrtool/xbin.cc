@@ -12,6 +12,7 @@
 #include "formats/sauce.h"
 #include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
+#include "scrtool/sauce_fields.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/scrtool.h"
@@ -70,9 +71,7 @@ std::vector<unsigned char> extracted_record(const xbin_options& options,
     if (reading.status != sauce_status::found) {
         if (lost.empty()) return {};
         reading.status = sauce_status::found;
-        record = formats::sauce_record{};
-        record.date = formats::today_sauce_date();
-        record.font_name = "IBM VGA";
+        record = fresh_sauce_record();
     }
     std::string error;
     if (!formats::set_binary_text_width(record, layout.width, error)) {
