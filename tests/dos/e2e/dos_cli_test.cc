@@ -246,7 +246,7 @@ TEST_F(dos_run, keeps_what_fitted_on_a_full_disk) {
 TEST_F(dos_run, says_so_when_the_disk_kept_less_than_dos_said) {
     // Of the 256 pages of a 1 MiB disk, the filler takes 254 and the text
     // one: the screen of 6,400 bytes finds one page.
-    write_file(dir / "fill.bin", std::string(254 * 4096, 'f'));
+    write_file(dir / "fill.bin", std::string(std::size_t{254} * 4096, 'f'));
     std::string text;
     for (int i = 0; i < 40; ++i) text += "row " + std::to_string(i) + "\r\n";
     write_file(dir / "t.txt", text);
