@@ -2,27 +2,13 @@
 # share/man/man1) and the Debian package that CPack builds from it.
 
 # The DOS build is packaged as a ZIP whose files go straight into a folder
-# of a DOS machine or a DOSBox drive: the program, its manual as plain text,
-# a README and the license, all with 8.3 names and CR LF line ends.
+# of a DOS machine or a DOSBox drive: the program, its manual for DOS users
+# (docs/dos/TXTCEL.TXT, plain text), a README and the license, all with 8.3
+# names and CR LF line ends.
 if(TXTCEL_DOS)
-  find_program(TXTCEL_MANDOC mandoc REQUIRED)
-  find_program(TXTCEL_COL col REQUIRED)
   set(txtcel_crlf ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake)
-  set(txtcel_dos_manual ${CMAKE_CURRENT_BINARY_DIR}/TXTCEL.TXT)
-  set(txtcel_dos_manual_lf ${CMAKE_CURRENT_BINARY_DIR}/txtcel-manual.txt)
-  # col -b takes out the overstrikes mandoc makes bold and underlined
-  # letters with; -x writes spaces where col would put tabs.
-  add_custom_command(OUTPUT ${txtcel_dos_manual}
-    COMMAND sh -c "\"$0\" -T ascii \"$1\" | \"$2\" -b -x > \"$3\""
-            ${TXTCEL_MANDOC} ${CMAKE_CURRENT_SOURCE_DIR}/man/txtcel.1 ${TXTCEL_COL}
-            ${txtcel_dos_manual_lf}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${txtcel_dos_manual_lf} -DOUTPUT=${txtcel_dos_manual}
-            -P ${txtcel_crlf}
-    DEPENDS man/txtcel.1 ${txtcel_crlf}
-    COMMENT "Writing the manual as DOS text"
-    VERBATIM)
-  set(txtcel_dos_texts ${txtcel_dos_manual})
-  foreach(text docs/dos/README.TXT:README.TXT LICENSE:LICENSE.TXT)
+  set(txtcel_dos_texts)
+  foreach(text docs/dos/TXTCEL.TXT:TXTCEL.TXT docs/dos/README.TXT:README.TXT LICENSE:LICENSE.TXT)
     string(REPLACE ":" ";" text ${text})
     list(GET text 0 source)
     list(GET text 1 name)

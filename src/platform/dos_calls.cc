@@ -23,6 +23,11 @@ std::uint16_t version() {
     return ax;
 }
 
+void check_break() {
+    std::uint16_t ax = 0x0B00;
+    asm volatile("int $0x21" : "+a"(ax));
+}
+
 std::uint16_t open(const char* name, std::uint8_t mode, std::uint16_t& handle) {
     std::uint16_t ax = static_cast<std::uint16_t>(0x3D00 | mode);
     bool failed;
@@ -135,6 +140,7 @@ void free_memory(unsigned char*& start, unsigned char*& end) {
 }
 
 const dos_calls HOST_CALLS = {version,
+                              check_break,
                               open,
                               create,
                               read,

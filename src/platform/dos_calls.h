@@ -15,8 +15,10 @@ constexpr unsigned CANONICAL_NAME_SIZE = 128;
 // The size of the buffer that function 47h fills with a directory.
 constexpr unsigned DIRECTORY_SIZE = 64;
 
-// Bits of the device information of IOCTL 4400h.
+// Bits of the device information of IOCTL 4400h: a device, and among
+// devices the NUL device.
 constexpr std::uint16_t DEVICE_BIT = 0x80;
+constexpr std::uint16_t NUL_DEVICE_BIT = 0x04;
 
 // Open modes of function 3Dh, and the origins of a seek (42h).
 constexpr std::uint8_t READ_ONLY = 0;
@@ -30,6 +32,10 @@ constexpr std::uint16_t STANDARD_OUTPUT = 1;
 struct dos_calls {
     // 30h: the version, the major number in the low byte.
     std::uint16_t (*version)();
+    // 0Bh: whether standard input has a character waiting. DOS looks for
+    // Ctrl-C and Ctrl-Break at this call, whatever BREAK says, and ends the
+    // program through INT 23h when it finds one.
+    void (*check_break)();
     // 3Dh: opens an existing file in `mode`.
     std::uint16_t (*open)(const char* name, std::uint8_t mode, std::uint16_t& handle);
     // 3Ch: creates a file, or truncates an existing one, with `attributes`.

@@ -37,7 +37,9 @@ char upper_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 // canonical name, kept in a slot here while it is open, so that an output
 // that is the same file is refused before it is truncated. `device` marks a
 // file that has a slot, `serial` says which one. A device read has none.
+// An output file is marked too: its `serial` counts the bytes written to it.
 constexpr std::uint64_t IDENTIFIED = 1;
+constexpr std::uint64_t WRITTEN_FILE = 2;
 constexpr std::size_t IDENTITY_SLOTS = 3;
 
 char identities[IDENTITY_SLOTS][CANONICAL_NAME_SIZE];
@@ -175,6 +177,14 @@ bool is_device(std::uint16_t handle) {
     return dos().device_information(handle, information) == 0 && (information & DEVICE_BIT) != 0;
 }
 
+// Whether all that was written to an output file is in it. A write can say
+// it took every byte where the disk kept fewer (DOSBox does so on a full
+// host disk); the file's length, written from its start, tells.
+bool holds_what_was_written(const file& f) {
+    std::uint32_t end;
+    return dos().seek(handle_of(f), FROM_END, 0, end) == 0 && end == f.serial;
+}
+
 // --- Memory ---
 
 // The blocks handed out from the free memory, by where they start and end
@@ -227,10 +237,22 @@ bool create_for_writing(const char* name, const file& keep, file& opened) {
     std::uint16_t handle;
     if (dos().create(name, 0, handle) != 0) return false;
     opened.descriptor = handle;
+    // A device that an installed driver brings (EMMXXXX0 under an expanded
+    // memory manager) has a name no list holds: DOS says what was opened.
+    std::uint16_t information;
+    if (dos().device_information(handle, information) != 0 ||
+        ((information & DEVICE_BIT) != 0 && (information & NUL_DEVICE_BIT) == 0)) {
+        close_file(opened);
+        return false;
+    }
+    if ((information & DEVICE_BIT) == 0) opened.device = WRITTEN_FILE;
     return true;
 }
 
 std::int64_t read_load(file& from, unsigned char* buffer, std::size_t size) {
+    // DOS looks for Ctrl-C only at some calls, and a read of a file is not
+    // one of them unless BREAK is on: it is asked before each load.
+    dos().check_break();
     std::uint16_t got = 0;
     if (dos().read(handle_of(from), buffer, chunk_of(size), got) != 0) return -1;
     return got;
@@ -244,6 +266,7 @@ bool write_all(file& to, const unsigned char* bytes, std::size_t size) {
         // DOS writes what fits and says no more: a short write is a full
         // disk, and another would only write nothing.
         if (put < asked) return false;
+        if (to.device == WRITTEN_FILE) to.serial += put;
         bytes += put;
         size -= put;
     }
@@ -273,9 +296,10 @@ std::int64_t query_length(file& of) {
 bool close_file(file& f) {
     if (!is_open(f)) return true;
     std::uint16_t handle = handle_of(f);
+    bool complete = f.device != WRITTEN_FILE || holds_what_was_written(f);
     release_identity(f);
     f = file{};
-    return dos().close(handle) == 0;
+    return dos().close(handle) == 0 && complete;
 }
 
 void* allocate_aligned(std::size_t size, std::size_t alignment) {

@@ -43,7 +43,18 @@ std::string device_of(const std::string& name) {
     for (const char* device : DEVICES) {
         if (last == device) return device;
     }
+    if (active_machine->driver_devices.count(last) != 0) return last;
     return "";
+}
+
+// The device information word of a device: the device bit, and the bits
+// of the standard devices.
+std::uint16_t device_word(const std::string& device) {
+    std::uint16_t word = platform::DEVICE_BIT;
+    if (device == "CON") word |= 0x13;  // console input and output, INT 29h
+    if (device == "NUL") word |= platform::NUL_DEVICE_BIT;
+    if (device == "CLOCK$") word |= 0x08;
+    return word;
 }
 
 std::string parent_of(const std::string& full) { return full.substr(0, full.rfind('\\')); }
@@ -65,6 +76,11 @@ std::uint16_t new_handle(open_file file) {
 }
 
 std::uint16_t fake_version() { return active_machine->major; }
+
+void fake_check_break() {
+    add_to_log("0B", "");
+    ++active_machine->break_checks;
+}
 
 std::uint16_t fake_open(const char* name, std::uint8_t mode, std::uint16_t& handle) {
     fake_dos_machine& m = *active_machine;
@@ -138,12 +154,13 @@ std::uint16_t fake_write(std::uint16_t handle, const void* bytes, std::uint16_t 
     put = size;
     if (file.device) return 0;
     if (call == m.short_write) put = static_cast<std::uint16_t>(size / 2);
-    put = static_cast<std::uint16_t>(std::min<std::size_t>(put, m.room));
-    if (m.room != std::numeric_limits<std::size_t>::max()) m.room -= put;
+    std::size_t kept = std::min<std::size_t>(put, m.room);
+    if (m.room != std::numeric_limits<std::size_t>::max()) m.room -= kept;
+    if (!m.room_unsaid) put = static_cast<std::uint16_t>(kept);
     std::string& contents = m.files[file.name];
-    if (contents.size() < file.position + put) contents.resize(file.position + put);
-    contents.replace(file.position, put, text, put);
-    file.position += put;
+    if (contents.size() < file.position + kept) contents.resize(file.position + kept);
+    contents.replace(file.position, kept, text, kept);
+    file.position += kept;
     return 0;
 }
 
@@ -187,7 +204,7 @@ std::uint16_t fake_device_information(std::uint16_t handle, std::uint16_t& infor
     auto found = handles.find(handle);
     if (found == handles.end()) return DOS_INVALID_HANDLE;
     // A file's word holds its drive number; a device's the device bit.
-    information = found->second.device ? platform::DEVICE_BIT | 0x04 : 0x02;
+    information = found->second.device ? device_word(found->second.name) : 0x02;
     return 0;
 }
 
@@ -275,6 +292,7 @@ fake_dos::fake_dos() {
     active_machine = &machine;
     handles.clear();
     platform::active_dos_calls() = {fake_version,
+                                    fake_check_break,
                                     fake_open,
                                     fake_create,
                                     fake_read,

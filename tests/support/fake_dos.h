@@ -37,8 +37,14 @@ struct fake_dos_machine {
     std::set<std::string> read_only;  // files that 3Ch refuses
     // The memory between the program's data and its stack.
     std::size_t free_memory = std::size_t{4} << 20;
-    // Bytes the disk still takes: a write takes what fits and says so.
+    // Bytes the disk still takes: a write takes what fits and says so,
+    // unless the fault below is set.
     std::size_t room = std::numeric_limits<std::size_t>::max();
+    // A write keeps only what fits but says it took every byte, as DOSBox
+    // does when the host's disk is full.
+    bool room_unsaid = false;
+    // Devices of installed drivers, beside DOS's own: "EMMXXXX0".
+    std::set<std::string> driver_devices;
 
     // Faults, by call number counted from 1 for each kind; 0 never.
     int fail_open = 0;
@@ -53,7 +59,8 @@ struct fake_dos_machine {
 
     // What happened.
     std::string standard_output;
-    std::vector<std::string> log;  // each call but those to standard output: "3D C:\DOCS\A.TXT"
+    // Each call but those to standard output: "3D C:\DOCS\A.TXT".
+    std::vector<std::string> log;
     int opens = 0;
     int creates = 0;
     int reads = 0;
@@ -61,6 +68,7 @@ struct fake_dos_machine {
     int seeks = 0;
     int closes = 0;
     int device_queries = 0;
+    int break_checks = 0;      // 0Bh
     int canonical_names = 0;   // 60h
     int drive_queries = 0;     // 19h
     int folder_queries = 0;    // 47h

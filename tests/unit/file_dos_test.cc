@@ -139,12 +139,43 @@ const fault_case FAULTS[] = {
      {"Error closing files."},
      255,
      true},
-    {"device_information", [](auto& m) { m.fail_device_information = 2; }, {LENGTH}, 0, true},
+    // An output that cannot say whether it is a device is not written.
+    {"device_information_of_the_output",
+     [](auto& m) { m.fail_device_information = 2; },
+     {"Error opening output file MENU.SCR."},
+     255,
+     true},
+    {"device_information", [](auto& m) { m.fail_device_information = 3; }, {LENGTH}, 0, true},
     {"seek_here", [](auto& m) { m.fail_seek = 1; }, {LENGTH}, 0, true},
     {"seek_to_end", [](auto& m) { m.fail_seek = 2; }, {LENGTH}, 0, true},
     {"seek_back",
      [](auto& m) { m.fail_seek = 3; },
      {LENGTH, "Error reading input file."},
+     255,
+     true},
+    // A disk that says it took what it did not is found by the output's
+    // length before the close, whether the bytes went during the run or at
+    // the close.
+    {"full_disk_unsaid",
+     [](auto& m) {
+         m.room = 100;
+         m.room_unsaid = true;
+     },
+     {"Error closing files."},
+     255,
+     true,
+     true},
+    {"full_disk_unsaid_at_the_close",
+     [](auto& m) {
+         m.room = 100;
+         m.room_unsaid = true;
+     },
+     {"Error closing files."},
+     255,
+     true},
+    {"seek_to_the_output_end",
+     [](auto& m) { m.fail_seek = 4; },
+     {"Error closing files."},
      255,
      true},
     {"close_input", [](auto& m) { m.fail_close = 1; }, {"Error closing files."}, 255, true},
@@ -176,6 +207,37 @@ TEST_F(dos_layer, keeps_what_fitted_on_a_full_disk) {
     EXPECT_EQ(run({"menu.txt"}), 255);
     EXPECT_EQ(fake.machine.files[OUTPUT], model_screen(TEXT, 7).substr(0, 100));
     EXPECT_EQ(fake.machine.writes, 1);
+}
+
+// The length check is the disk's word against the count of bytes that
+// went out: a disk that keeps every byte passes it, however many writes.
+TEST_F(dos_layer, finds_every_written_byte_in_the_output_before_closing_it) {
+    const std::string text(DEFAULT_OUTPUT_BUFFER_SIZE / 80, '\n');
+    fake.machine.files[INPUT] = text;
+    fake.machine.room = model_screen(text, 7).size();
+    fake.machine.room_unsaid = true;
+    EXPECT_EQ(run({"menu.txt"}), 0);
+    EXPECT_EQ(fake.machine.files[OUTPUT], model_screen(text, 7));
+    EXPECT_GT(fake.machine.writes, 1);
+    EXPECT_EQ(fake.machine.log.end()[-2], "42 2 0") << "the length is asked just before the close";
+    EXPECT_EQ(fake.machine.standard_output, "");
+}
+
+// DOS looks for Ctrl-C at 0Bh: the run asks it before every load, so a long
+// conversion can be ended between two loads.
+TEST_F(dos_layer, lets_dos_look_for_ctrl_c_before_each_load) {
+    const std::string text(DEFAULT_LOAD_SIZE * 2 + 1, 'x');
+    fake.machine.files[INPUT] = text;
+    EXPECT_EQ(run({"menu.txt"}), 0);
+    int loads = 0;
+    for (std::size_t i = 0; i < fake.machine.log.size(); ++i) {
+        if (fake.machine.log[i].rfind("3F ", 0) != 0) continue;
+        ++loads;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(fake.machine.log[i - 1], "0B ") << "before load " << loads;
+    }
+    EXPECT_EQ(loads, 4);  // three loads of text and the end of the file
+    EXPECT_EQ(fake.machine.break_checks, loads);
 }
 
 TEST_F(dos_layer, writes_a_large_buffer_in_calls_of_at_most_32_kib) {
@@ -345,6 +407,23 @@ TEST_F(dos_layer, refuses_a_device_output_with_the_derived_name) {
     EXPECT_EQ(run({"prn.d\\x.txt"}), 255);
     EXPECT_EQ(fake.machine.standard_output, line("Error opening output file PRN.SCR."));
     EXPECT_EQ(fake.machine.creates, 0);
+}
+
+// A device that a driver installs is in no list of names: DOS says it is
+// a device once it is open, and it is closed unwritten. NUL is the one
+// device written.
+TEST_F(dos_layer, refuses_an_output_that_dos_says_is_a_device_other_than_nul) {
+    fake.machine.driver_devices = {"EMMXXXX0", "SMARTAAR"};
+    for (const char* folder : {"EMMXXXX0.D", "SMARTAAR.D"}) {
+        fake.machine.folders.insert(std::string("C:\\DOCS\\") + folder);
+        fake.machine.files[std::string("C:\\DOCS\\") + folder + "\\X.TXT"] = TEXT;
+    }
+    EXPECT_EQ(run({"emmxxxx0.d\\x.txt"}), 255);
+    EXPECT_EQ(run({"SMARTAAR.D\\X.TXT", "30"}), 255);
+    EXPECT_EQ(fake.machine.standard_output, line("Error opening output file EMMXXXX0.SCR.") +
+                                                line("Error opening output file SMARTAAR.SCR."));
+    EXPECT_EQ(fake.machine.creates, 2);
+    EXPECT_EQ(fake.machine.writes, 0);
 }
 
 struct device_case {

@@ -240,6 +240,47 @@ TEST_F(dos_run, keeps_what_fitted_on_a_full_disk) {
     EXPECT_EQ(read_file(dir / "big.txt"), text);
 }
 
+// A host disk that fills within its last few KB: DOSBox says every write
+// took all its bytes, and what did not fit is lost when the file is
+// closed. The output's length, asked before the close, is short.
+TEST_F(dos_run, says_so_when_the_disk_kept_less_than_dos_said) {
+    // Of the 256 pages of a 1 MiB disk, the filler takes 254 and the text
+    // one: the screen of 6,400 bytes finds one page.
+    write_file(dir / "fill.bin", std::string(std::size_t{254} * 4096, 'f'));
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "row " + std::to_string(i) + "\r\n";
+    write_file(dir / "t.txt", text);
+    run_result r = run({"t.txt"}, {"--disk-size", "1m"});
+    expect_failure(r, "Error closing files.");
+    std::string written = read_file(dir / "T.SCR");
+    std::string screen = model_screen(text, 7);
+    EXPECT_LT(written.size(), screen.size());
+    EXPECT_TRUE(written == screen.substr(0, written.size()));
+}
+
+// An expanded memory manager brings the device EMMXXXX0, which no list of
+// DOS's devices names: DOS says what it is once it is open.
+TEST_F(dos_run, refuses_a_device_that_a_driver_brings_as_the_output) {
+    fs::create_directory(dir / "emmxxxx0.d");
+    write_file(dir / "emmxxxx0.d" / "x.txt", "X\r\n");
+    expect_failure(run({"emmxxxx0.d\\x.txt"}, {"--ems"}),
+                   "Error opening output file EMMXXXX0.SCR.");
+    EXPECT_EQ(files(dir.path()), names{"emmxxxx0.d"});
+    // Without expanded memory the name is a file's.
+    EXPECT_EQ(run({"emmxxxx0.d\\x.txt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "EMMXXXX0.SCR"), row("X", 7));
+}
+
+// The start-up's processor test lets a 386 through (an 8086 or 286, which
+// it stops, no emulator here offers).
+TEST_F(dos_run, runs_on_a_386) {
+    fs::copy_file(fs::path(TXTCEL_FIXTURES) / "menu.txt", dir / "menu.txt");
+    run_result r = run({"menu.txt", "30"}, {"--cputype", "386"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(dir / "MENU.SCR"), read_file(fs::path(TXTCEL_FIXTURES) / "menu-30.scr"));
+}
+
 TEST_F(dos_run, says_which_output_a_read_only_drive_refuses) {
     fs::create_directory(dir / "cd");
     write_file(dir / "cd" / "menu.txt", "Menu\r\n");
