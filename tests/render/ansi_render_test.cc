@@ -55,7 +55,7 @@ std::string difference(const picture& a, const picture& b, unsigned rows = 0) {
 // all 256 and the characters through every glyph but the controls that
 // ANSI text cannot carry, with blank runs on black among them.
 std::string generated_screen(unsigned width, unsigned rows) {
-    static const std::string REFUSED = "\x07\x08\x09\x0a\x0d\x1a\x1b";
+    static const std::string REFUSED = "\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x1a\x1b\x7f";
     std::string out;
     unsigned character = 0;
     for (unsigned cell = 0; cell < width * rows; ++cell) {
@@ -259,6 +259,39 @@ TEST_F(ansi_render, partial_last_rows_and_empty_rows_draw_as_ansilove_draws_them
         const picture of_screen = png_of("screen.scr", {"-w", w});
         EXPECT_EQ(difference(theirs, of_screen, 5), "") << "the whole rows";
         EXPECT_NE(difference(theirs, of_screen), "") << "the last row";
+    }
+}
+
+// Rows drawn to their last column, each followed by another way a row can
+// start (a glyph, blanks, an empty row), on black and off it: the ANSI
+// written starts each with a glyph, which ansilove draws where it belongs.
+TEST_F(ansi_render, rows_after_a_full_row_draw_as_the_screen) {
+    for (unsigned width : {40u, 80u}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const std::string blank(width, ' ');
+        const struct {
+            std::string text;
+            char attribute;
+        } rows[] = {
+            {std::string(width, 'A'), '\x07'},
+            {std::string(10, ' ') + "B" + std::string(width - 11, ' '), '\x07'},
+            {std::string(width, 'C'), '\x1e'},
+            {blank, '\x07'},
+            {std::string(width, 'D'), '\x4f'},
+            {blank, '\x17'},  // a row of blanks on blue
+            {std::string(width, 'E'), '\x02'},
+            {std::string(width - 1, ' ') + "F", '\x07'},
+        };
+        std::string screen;
+        for (const auto& row : rows) {
+            for (char c : row.text) screen += std::string{c, row.attribute};
+        }
+        write_file(dir / "screen.scr", screen);
+        const std::string w = std::to_string(width);
+        run_result written = run({"ansi", "-w", w, "screen.scr", "-o", "screen.ans"});
+        ASSERT_EQ(written.status, 0) << written.err;
+        EXPECT_EQ(difference(ansilove_of("screen.ans", {"-S"}), png_of("screen.scr", {"-w", w})),
+                  "");
     }
 }
 
