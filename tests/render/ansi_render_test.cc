@@ -295,6 +295,42 @@ TEST_F(ansi_render, rows_after_a_full_row_draw_as_the_screen) {
     }
 }
 
+// xbin --compress codes each row in its fewest bytes: ansilove draws the
+// file as it draws the plain one, and --extract gives the same cells, for
+// rows of few values (runs of every kind overlapping) and for real art.
+TEST_F(ansi_render, compressed_xbin_draws_as_the_plain_one) {
+    std::vector<std::string> sources;
+    std::string screen;
+    unsigned value = 1;
+    for (unsigned cell = 0; cell < 80 * 60; ++cell) {
+        value = value * 1103515245 + 12345;
+        // Rows of one or two characters and attributes, then of any.
+        const unsigned row = cell / 80;
+        const unsigned pick = value >> 16;
+        screen += static_cast<char>(row % 3 == 2 ? pick & 0xFF : 'A' + pick % (1 + row % 2));
+        screen += static_cast<char>(row % 3 == 2 ? pick >> 8 & 0x7F : 0x17 + (pick >> 4) % 2);
+    }
+    write_file(dir / "screen.scr", screen);
+    sources.push_back("screen.scr");
+    const char* elsewhere = std::getenv("TXTCEL_ART");
+    const fs::path art = fs::path(elsewhere != nullptr ? elsewhere : TXTCEL_ART_DIR);
+    for (const char* name : {"blademaster.ans", "palette.ans"}) {
+        if (!fs::exists(art / name)) continue;
+        fs::copy_file(art / name, dir / name);
+        sources.push_back(name);
+    }
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        ASSERT_EQ(run({"xbin", "--no-sauce", "-o", "plain.xb", source}).status, 0);
+        ASSERT_EQ(run({"xbin", "--compress", "--no-sauce", "-o", "packed.xb", source}).status, 0);
+        EXPECT_LT(fs::file_size(dir / "packed.xb"), fs::file_size(dir / "plain.xb"));
+        EXPECT_EQ(difference(ansilove_of("packed.xb"), ansilove_of("plain.xb")), "");
+        ASSERT_EQ(run({"xbin", "--extract", "-o", "packed.scr", "packed.xb"}).status, 0);
+        ASSERT_EQ(run({"xbin", "--extract", "-o", "plain.scr", "plain.xb"}).status, 0);
+        EXPECT_EQ(testing::read_file(dir / "packed.scr"), testing::read_file(dir / "plain.scr"));
+    }
+}
+
 // Real art from the field: drawn as ansilove draws it. palette.ans turns
 // iCE on, and embeds a font and a palette in strings, which ansilove draws
 // as 48 rows of text under the 24 of the picture, and this reader skips.
