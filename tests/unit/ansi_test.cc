@@ -453,7 +453,7 @@ std::pair<unsigned char, unsigned char> as_drawn(unsigned char character, unsign
 // and wraps only when the next glyph comes; a cursor move or a line end
 // meanwhile acts on that row.
 bytes vt_drawn(const std::string& ansi, std::uint32_t width, std::uint64_t rows) {
-    bytes cells(2 * width * rows);
+    bytes cells(std::size_t{2} * width * rows);
     for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ', cells[i + 1] = 7;
     std::size_t row = 0;
     std::size_t column = 0;
@@ -537,7 +537,7 @@ TEST(ansi_writer, is_read_back_as_the_screen_it_was_given) {
             EXPECT_TRUE(reader.skipped().empty());
             // Drawn alike by ANSI.SYS and by a VT terminal.
             const bytes vt = vt_drawn(out, width, writer.rows());
-            ASSERT_EQ(vt.size(), 2 * width * writer.rows()) << "width " << width;
+            ASSERT_EQ(vt.size(), std::size_t{2} * width * writer.rows()) << "width " << width;
             for (std::size_t i = 0; i < count; ++i) {
                 auto expected = as_drawn(cells[2 * i], cells[2 * i + 1], ice);
                 auto got = as_drawn(reader.cells()[2 * i], reader.cells()[2 * i + 1], ice);

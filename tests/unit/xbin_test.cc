@@ -431,7 +431,8 @@ std::size_t fewest_bytes(const bytes& row, std::size_t width) {
     std::vector<std::size_t> from(width + 1, 0);  // the fewest for cells k to the end
     for (std::size_t k = width; k-- > 0;) {
         from[k] = SIZE_MAX;
-        bool same_character = true, same_attribute = true;
+        bool same_character = true;
+        bool same_attribute = true;
         for (std::size_t length = 1; length <= 64 && k + length <= width; ++length) {
             const std::size_t last = k + length - 1;
             same_character = same_character && row[2 * last] == row[2 * k];
