@@ -83,12 +83,37 @@ void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::str
     out += static_cast<char>(glyph_of(cell[0]));
 }
 
+bool ansi_writer::black_background(const rendition& state) const {
+    return state.background == 0 && !(ice_ && state.high_bit);
+}
+
+void ansi_writer::put_blank(const unsigned char* cell, rendition& state, std::string& out) const {
+    // A space shows nothing but its background, whatever the foreground,
+    // intensity or blink.
+    if (black_background(state)) {
+        out += ' ';
+    } else {
+        put_cell(cell, state, out);
+    }
+}
+
 void ansi_writer::put_row(std::string& out) {
     const unsigned char* cells = row_.data();
     std::size_t end = row_cells_;
     while (end > 0 && blank_on_black(cells + 2 * (end - 1))) --end;
+    std::size_t column = 0;
+    // After a row drawn to its last column ANSI.SYS has wrapped already,
+    // while a VT terminal keeps the cursor on that column until the next
+    // glyph comes; a cursor move or a line end would act on the row before.
+    // So the next row starts with a glyph, a space where it starts blank,
+    // and both are on it.
+    if (wrap_due_ && blank_on_black(cells)) {
+        put_blank(cells, state_, out);
+        column = 1;
+        end = std::max<std::size_t>(end, 1);
+    }
     std::string blanks;
-    for (std::size_t column = 0; column < end;) {
+    while (column < end) {
         if (!blank_on_black(cells + 2 * column)) {
             put_cell(cells + 2 * column, state_, out);
             ++column;
@@ -100,7 +125,7 @@ void ansi_writer::put_row(std::string& out) {
         while (blank_on_black(cells + 2 * run_end)) ++run_end;
         rendition drawn = state_;
         blanks.clear();
-        for (std::size_t at = column; at < run_end; ++at) put_cell(cells + 2 * at, drawn, blanks);
+        for (std::size_t at = column; at < run_end; ++at) put_blank(cells + 2 * at, drawn, blanks);
         std::string forward = "\x1b[" + std::to_string(run_end - column) + "C";
         if (forward.size() < blanks.size()) {
             out += forward;
@@ -110,7 +135,7 @@ void ansi_writer::put_row(std::string& out) {
         }
         column = run_end;
     }
-    // A row drawn to its last column has the cursor wrap to the next.
+    wrap_due_ = end == width_;
     line_end_due_ = end < width_;
 }
 

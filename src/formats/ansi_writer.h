@@ -2,7 +2,8 @@
 // and the renderers draw alike: ESC[0m first, then each cell with only the
 // SGR change it needs, blank runs on black skipped by ESC[nC where that is
 // shorter, and each row's trailing blank cells left out before its CR LF.
-// Nothing here reads a file or prints.
+// VT terminals draw it alike: a row after one drawn to its last column
+// starts with a glyph. Nothing here reads a file or prints.
 #pragma once
 
 #include <cstddef>
@@ -14,12 +15,14 @@ namespace txtcel::formats {
 
 // --- Interface ---
 
-// Whether the console acts on `character` instead of drawing it, so that
+// Whether a console acts on `character` instead of drawing it, so that
 // ANSI text cannot carry it as a glyph: BEL, BS, TAB, LF, CR, the
-// end-of-file byte 0x1A and ESC.
+// end-of-file byte 0x1A and ESC for ANSI.SYS, and for a VT terminal also
+// VT and FF (which move down), SO and SI (which change the character set)
+// and DEL.
 constexpr bool ansi_control_cell(unsigned char character) {
-    return character == 0x07 || character == 0x08 || character == 0x09 || character == 0x0A ||
-           character == 0x0D || character == 0x1A || character == 0x1B;
+    return (character >= 0x07 && character <= 0x0F) || character == 0x1A || character == 0x1B ||
+           character == 0x7F;
 }
 
 class ansi_writer {
@@ -57,7 +60,9 @@ class ansi_writer {
 
     unsigned char glyph_of(unsigned char character) const;
     bool blank_on_black(const unsigned char* cell) const;
+    bool black_background(const rendition& state) const;
     void put_cell(const unsigned char* cell, rendition& state, std::string& out) const;
+    void put_blank(const unsigned char* cell, rendition& state, std::string& out) const;
     void put_row(std::string& out);
 
     std::uint32_t width_;
@@ -67,6 +72,7 @@ class ansi_writer {
     std::size_t row_cells_ = 0;
     std::uint64_t rows_done_ = 0;
     bool line_end_due_ = false;  // the last row written left out its last cells
+    bool wrap_due_ = false;      // the last row written was drawn to its last column
     rendition state_;
 };
 

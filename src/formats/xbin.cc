@@ -128,68 +128,151 @@ std::array<unsigned char, XBIN_HEADER_SIZE> xbin_header_bytes(std::uint16_t widt
             flags};
 }
 
-// The coding is greedy. Where a run of repeated cells (2 or more), or of
-// one character or one attribute (3 or more), starts, the one that saves
-// the most over plain cells is taken; any of them saves at least a byte.
-// Elsewhere plain cells are gathered up to the next such start. Each saved
-// byte pays for the count byte of the plain run after it, so the row never
-// outgrows plain runs of 64 cells with their count bytes: xbin_row_bound.
+namespace {
+
+// The bytes of a run of `length` cells of each kind, its count byte among
+// them.
+constexpr std::size_t run_bytes(unsigned kind, std::size_t length) {
+    return kind == PLAIN_RUN ? 1 + 2 * length : kind == CELL_RUN ? 3 : 2 + length;
+}
+
+// The least of a value over positions that enter at the back and leave at
+// the front: each value is looked at a few times, whatever the window.
+class window_minimum {
+  public:
+    // Makes `position` the only one.
+    void restart(std::uint32_t position, std::int32_t value) {
+        front_ = back_ = 0;
+        push(position, value);
+    }
+    void push(std::uint32_t position, std::int32_t value) {
+        while (back_ != front_ && at(back_ - 1).value >= value) --back_;
+        at(back_++) = {position, value};
+    }
+    // Drops the positions before `first`; there must be one from it on.
+    void drop_before(std::uint32_t first) {
+        while (at(front_).position < first) ++front_;
+    }
+    std::uint32_t position() const { return at(front_).position; }
+
+  private:
+    struct entry {
+        std::uint32_t position;
+        std::int32_t value;
+    };
+    // A window never holds more than XBIN_MAX_RUN positions.
+    static constexpr unsigned SIZE = 2 * XBIN_MAX_RUN;
+    entry& at(unsigned k) { return entries_[k % SIZE]; }
+    const entry& at(unsigned k) const { return entries_[k % SIZE]; }
+    // Left unset: a position is read only once pushed.
+    entry entries_[SIZE];
+    unsigned front_ = 0;
+    unsigned back_ = 0;
+};
+
+}  // namespace
+
+// The shortest coding of the row, as the shortest path over its cells:
+// first[j], the fewest bytes that code the first j cells, is the least over
+// the runs that end at cell j of first[k] and the run's bytes, the run
+// covering cells k to j - 1. For plain cells that is 2j + 1 plus the least
+// first[k] - 2k over the last 64 k; for one character or one attribute,
+// j + 2 plus the least first[k] - k over the k from which the character (or
+// attribute) stays the same; one repeated cell costs 3 bytes whatever its
+// length, and first[] never falls, so its run is the longest. A run of one
+// cell of any kind costs what one plain cell does. Each j keeps its last
+// run (kind and length) in a byte of `out`, out[j - 1]; the runs are then
+// written back to front from the end of `out`, never reaching a byte still
+// to be read, as the cells after any k cost at most plain runs of 64 (2
+// bytes a cell and a count byte), and then moved to its start.
 std::size_t compress_xbin_row(const unsigned char* cells, std::size_t width, unsigned char* out) {
+    if (width == 0) return 0;
     const auto character = [cells](std::size_t k) { return cells[2 * k]; };
     const auto attribute = [cells](std::size_t k) { return cells[2 * k + 1]; };
-    const auto same_cell = [cells](std::size_t j, std::size_t k) {
-        return cells[2 * j] == cells[2 * k] && cells[2 * j + 1] == cells[2 * k + 1];
-    };
-    const auto run_starts = [&](std::size_t k) {
-        if (k + 1 < width && same_cell(k, k + 1)) return true;
-        return k + 2 < width &&
-               ((character(k) == character(k + 1) && character(k) == character(k + 2)) ||
-                (attribute(k) == attribute(k + 1) && attribute(k) == attribute(k + 2)));
-    };
 
-    std::size_t written = 0;
-    std::size_t i = 0;
-    while (i < width) {
-        const std::size_t limit = std::min(XBIN_MAX_RUN, width - i);
-        if (!run_starts(i)) {
-            std::size_t count = 1;
-            while (count < limit && !run_starts(i + count)) ++count;
-            out[written++] = static_cast<unsigned char>(PLAIN_RUN << 6 | (count - 1));
-            std::memcpy(out + written, cells + 2 * i, 2 * count);
-            written += 2 * count;
-            i += count;
-            continue;
-        }
-        std::size_t characters = 1;
-        while (characters < limit && character(i + characters) == character(i)) ++characters;
-        std::size_t attributes = 1;
-        while (attributes < limit && attribute(i + attributes) == attribute(i)) ++attributes;
-        std::size_t repeats = 1;
-        const std::size_t most = std::min(characters, attributes);
-        while (repeats < most && same_cell(i + repeats, i)) ++repeats;
-
-        // The bytes each kind saves over 2 bytes a cell.
-        const long repeat_saving = 2 * static_cast<long>(repeats) - 3;
-        const long character_saving = static_cast<long>(characters) - 2;
-        const long attribute_saving = static_cast<long>(attributes) - 2;
-        if (repeat_saving >= character_saving && repeat_saving >= attribute_saving) {
-            out[written++] = static_cast<unsigned char>(CELL_RUN << 6 | (repeats - 1));
-            out[written++] = character(i);
-            out[written++] = attribute(i);
-            i += repeats;
-        } else if (character_saving >= attribute_saving) {
-            out[written++] = static_cast<unsigned char>(CHARACTER_RUN << 6 | (characters - 1));
-            out[written++] = character(i);
-            for (std::size_t k = 0; k < characters; ++k) out[written++] = attribute(i + k);
-            i += characters;
+    // first[] over the last positions, enough for the longest run; a row
+    // has at most 65,535 cells, so every cost fits in 32 bits.
+    std::int32_t first[2 * XBIN_MAX_RUN];
+    first[0] = 0;
+    const auto first_at = [&first](std::uint32_t j) -> std::int32_t& {
+        return first[j % (2 * XBIN_MAX_RUN)];
+    };
+    window_minimum plain;
+    window_minimum same_character;
+    window_minimum same_attribute;
+    // Where the character, the attribute and the cell of cell j - 1 start
+    // to repeat.
+    std::uint32_t character_from = 0;
+    std::uint32_t attribute_from = 0;
+    std::uint32_t cell_from = 0;
+    const auto cells_in_row = static_cast<std::uint32_t>(width);
+    for (std::uint32_t j = 1; j <= cells_in_row; ++j) {
+        const std::uint32_t k = j - 1;  // the cell that ends the runs looked at
+        const std::int32_t cost = first_at(k);
+        const auto at_k = static_cast<std::int32_t>(k);
+        const bool new_character = k == 0 || character(k) != character(k - 1);
+        const bool new_attribute = k == 0 || attribute(k) != attribute(k - 1);
+        const std::uint32_t earliest = j > XBIN_MAX_RUN ? j - XBIN_MAX_RUN : 0;
+        plain.push(k, cost - 2 * at_k);
+        plain.drop_before(earliest);
+        std::uint32_t start = plain.position();
+        unsigned kind = PLAIN_RUN;
+        std::int32_t best = first_at(start) + 1 + 2 * static_cast<std::int32_t>(j - start);
+        if (new_character) {
+            character_from = k;
+            same_character.restart(k, cost - at_k);
         } else {
-            out[written++] = static_cast<unsigned char>(ATTRIBUTE_RUN << 6 | (attributes - 1));
-            out[written++] = attribute(i);
-            for (std::size_t k = 0; k < attributes; ++k) out[written++] = character(i + k);
-            i += attributes;
+            same_character.push(k, cost - at_k);
+            same_character.drop_before(std::max(earliest, character_from));
+            const std::uint32_t from = same_character.position();
+            const std::int32_t total = first_at(from) + 2 + static_cast<std::int32_t>(j - from);
+            if (total < best) best = total, start = from, kind = CHARACTER_RUN;
         }
+        if (new_attribute) {
+            attribute_from = k;
+            same_attribute.restart(k, cost - at_k);
+        } else {
+            same_attribute.push(k, cost - at_k);
+            same_attribute.drop_before(std::max(earliest, attribute_from));
+            const std::uint32_t from = same_attribute.position();
+            const std::int32_t total = first_at(from) + 2 + static_cast<std::int32_t>(j - from);
+            if (total < best) best = total, start = from, kind = ATTRIBUTE_RUN;
+        }
+        if (new_character || new_attribute) {
+            cell_from = k;
+        } else {
+            const std::uint32_t from = std::max(earliest, cell_from);
+            const std::int32_t total = first_at(from) + 3;
+            if (total < best) best = total, start = from, kind = CELL_RUN;
+        }
+        first_at(j) = best;
+        out[k] = static_cast<unsigned char>(kind << 6 | (j - start - 1));
     }
-    return written;
+
+    const std::size_t bound = xbin_row_bound(width);
+    std::size_t at = bound;
+    for (std::size_t j = width; j > 0;) {
+        const unsigned kind = out[j - 1] >> 6;
+        const std::size_t length = (out[j - 1] & 0x3FU) + 1;
+        const std::size_t start = j - length;
+        at -= run_bytes(kind, length);
+        unsigned char* run = out + at;
+        *run++ = static_cast<unsigned char>(kind << 6 | (length - 1));
+        if (kind == PLAIN_RUN) {
+            std::memcpy(run, cells + 2 * start, 2 * length);
+        } else if (kind == CELL_RUN) {
+            run[0] = character(start);
+            run[1] = attribute(start);
+        } else {
+            // The fixed byte, then each cell's other one.
+            const std::size_t fixed_at = kind == CHARACTER_RUN ? 0 : 1;
+            *run++ = cells[2 * start + fixed_at];
+            for (std::size_t c = start; c < j; ++c) *run++ = cells[2 * c + (1 - fixed_at)];
+        }
+        j = start;
+    }
+    std::memmove(out, out + at, bound - at);
+    return bound - at;
 }
 
 xbin_decoder::xbin_decoder(std::uint16_t width, std::uint16_t height, bool compressed)

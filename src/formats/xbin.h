@@ -93,9 +93,10 @@ constexpr std::size_t xbin_row_bound(std::size_t width) {
 
 // Writes to `out` (at least xbin_row_bound(width) bytes) a run-length
 // coding of the row of `width` cells (2 x width bytes) at `cells`, with no
-// run crossing the row's end. Returns the bytes written. A run of repeated
-// cells, characters or attributes is coded as such when that is shorter
-// than plain cells; never is the row longer than the bound.
+// run crossing the row's end. Returns the bytes written: the fewest of
+// any coding of the row whose runs end within it, never more than the
+// bound. All of `out` up to the bound may be written, whatever the size
+// returned.
 std::size_t compress_xbin_row(const unsigned char* cells, std::size_t width, unsigned char* out);
 
 // What one call of xbin_decoder::decode did.

@@ -74,7 +74,7 @@ int refuse_controls(const std::string& name, const control_places& places) {
     complain_about(name, "has " + std::to_string(places.count) + " cell" +
                              (places.count == 1 ? "" : "s") +
                              " of a control that ANSI text cannot carry as a glyph (BEL, BS, "
-                             "TAB, LF, CR, 0x1A, ESC), at " +
+                             "TAB, LF, VT, FF, CR, SO, SI, 0x1A, ESC, DEL), at " +
                              listed +
                              "; --blank-controls writes them as blanks (a tab in the text "
                              "made into the screen is such a cell: expand it to spaces first)");

@@ -200,8 +200,9 @@ void add_ansi_options(CLI::App& command, ansi_options& ansi) {
     add_from(command, ansi.from);
     command.add_flag("--ice", ansi.ice, "Bit 7 is a bright background, not blink");
     command.add_flag("--no-sauce", ansi.no_sauce, "Write no SAUCE record");
-    command.add_flag("--blank-controls", ansi.blank_controls,
-                     "Write cells of BEL, BS, TAB, LF, CR, 0x1A and ESC as blanks");
+    command.add_flag(
+        "--blank-controls", ansi.blank_controls,
+        "Write cells of BEL, BS, TAB, LF, VT, FF, CR, SO, SI, 0x1A, ESC and DEL as blanks");
     command.add_flag("--extract", ansi.extract, "Draw ANSI art into a screen image");
     add_choice(command, "-e,--encoding", ansi.text_encoding, ENCODINGS,
                "Encoding of the ANSI read (default cp437)");

@@ -75,8 +75,10 @@ std::vector<unsigned char> extracted_record(const xbin_options& options,
     }
     std::string error;
     if (!formats::set_binary_text_width(record, layout.width, error)) {
+        // The width failed, so it is not 80 and `lost` names it.
         complain_about(name, layout.record.status == sauce_status::found
-                                 ? "warning: its SAUCE record is not carried over: " + error
+                                 ? "warning: its SAUCE record is not carried over, so " + lost +
+                                       " lost: " + error
                                  : "warning: " + lost + " lost: " + error);
         return {};
     }

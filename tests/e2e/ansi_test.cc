@@ -41,7 +41,8 @@ unsigned record_field(const std::string& file, std::size_t at, std::size_t size)
 using ansi_run = testing::scrtool_test;
 
 TEST_F(ansi_run, writes_ansi_with_its_record_and_reads_it_back) {
-    // Two rows of 40: a coloured word, then a row of blanks but its last.
+    // Two rows of 40: a coloured word, then a row of blanks but its last,
+    // which starts with a space, as the first row is drawn to its end.
     const std::string screen = cells_of("Hi" + std::string(38, ' '), '\x1e') +
                                cells_of(std::string(39, ' ') + "!", '\x07');
     write_file(dir / "s.scr", screen);
@@ -50,7 +51,7 @@ TEST_F(ansi_run, writes_ansi_with_its_record_and_reads_it_back) {
     EXPECT_EQ(written.err, "");
     const std::string ansi = read_file(dir / "s.ans");
     const std::string body =
-        "\x1b[0m\x1b[1;33;44mHi" + std::string(38, ' ') + "\x1b[39C\x1b[0m!\x1b[0m";
+        "\x1b[0m\x1b[1;33;44mHi" + std::string(38, ' ') + "\x1b[0m \x1b[38C!\x1b[0m";
     ASSERT_EQ(ansi.substr(0, body.size() + 1), body + "\x1a");
     EXPECT_EQ(ansi.size(), body.size() + 1 + RECORD);
     EXPECT_EQ(ansi.substr(ansi.size() - RECORD, 7), "SAUCE00");
@@ -89,13 +90,17 @@ TEST_F(ansi_run, reads_a_pipe_and_writes_standard_output) {
 
 TEST_F(ansi_run, refuses_cells_of_controls_with_their_places_and_writes_nothing) {
     std::string screen = cells_of(std::string(160, 'x'), '\x07');
-    for (std::size_t i = 0; i < 12; ++i) screen[2 * (i * 13)] = "\t\n\r\x1b\x07\x08\x1a"[i % 7];
+    // ANSI.SYS's controls and those only a VT terminal acts on.
+    for (std::size_t i = 0; i < 12; ++i) {
+        screen[2 * (i * 13)] = "\t\n\r\x1b\x07\x08\x1a\x0b\x0c\x0e\x0f\x7f"[i];
+    }
     write_file(dir / "c.scr", screen);
     run_result r = run({"ansi", "c.scr", "-o", "c.ans"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "scrtool: c.scr: has 12 cells of a control that ANSI text cannot carry as a glyph "
-              "(BEL, BS, TAB, LF, CR, 0x1A, ESC), at 1:1, 1:14, 1:27, 1:40, 1:53, 1:66, 1:79, "
+              "(BEL, BS, TAB, LF, VT, FF, CR, SO, SI, 0x1A, ESC, DEL), at 1:1, 1:14, 1:27, 1:40, "
+              "1:53, 1:66, 1:79, "
               "2:12, 2:25, 2:38 and 2 more; --blank-controls writes them as blanks (a tab in "
               "the text made into the screen is such a cell: expand it to spaces first)\n");
     EXPECT_EQ(files(), (std::vector<std::string>{"c.scr"}));

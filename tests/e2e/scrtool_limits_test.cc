@@ -142,6 +142,14 @@ std::string xbin_file(unsigned width, unsigned height, std::uint8_t flags,
     return out + cells;
 }
 
+// A SAUCE record with no credits, as for an XBin file of its own.
+std::string sauce_tail() {
+    return "\x1a"
+           "SAUCE00" +
+           std::string(75, ' ') + "20260101" + std::string(4, '\0') + "\x06" +
+           std::string(33, '\0');
+}
+
 // What an XBin file says that a screen image cannot is kept in a record
 // --extract adds, or warned of as lost.
 TEST_F(scrtool_limits, keeps_or_warns_of_what_extract_cannot_carry) {
@@ -187,6 +195,14 @@ TEST_F(scrtool_limits, keeps_or_warns_of_what_extract_cannot_carry) {
          {},
          "scrtool: in.xb: warning: its width of 511 cells is lost: SAUCE width 511 cannot be "
          "recorded: a screen image's width must be even, from 2 to 510\n",
+         "",
+         ""},
+        {"a width no record holds, with a record and non-blink",
+         xbin_file(3, 1, NON_BLINK, testing::cells("abc", 0x9E)) + sauce_tail(),
+         {},
+         "scrtool: in.xb: warning: its SAUCE record is not carried over, so its width of 3 cells "
+         "and its iCE colours are lost: SAUCE width 3 cannot be recorded: a screen image's width "
+         "must be even, from 2 to 510\n",
          "",
          ""},
         {"a palette",

@@ -37,6 +37,7 @@ struct shown_cell {
     int foreground = 39;
     int background = 49;
     bool blink = false;
+    bool bold = false;
 };
 
 // Reads a pane captured with its escape sequences into rows of cells,
@@ -53,6 +54,7 @@ std::vector<std::vector<shown_cell>> read_pane(const std::string& captured) {
                 if (next == std::string::npos) next = numbers.size();
                 int n = std::atoi(numbers.substr(at, next - at).c_str());
                 if (n == 0) state = shown_cell{};
+                if (n == 1) state.bold = true;
                 if (n == 5) state.blink = true;
                 if (n == 39 || (n >= 30 && n <= 37) || (n >= 90 && n <= 97)) state.foreground = n;
                 if (n == 49 || (n >= 40 && n <= 47) || (n >= 100 && n <= 107)) state.background = n;
@@ -102,17 +104,17 @@ class terminal_run : public ::testing::Test {
         }
     }
 
-    // Runs `command` in a new pane of 200 by 10 cells and returns the pane
-    // with its escape sequences once the command has ended and printed its
-    // status.
-    std::string in_terminal(const std::string& command) {
+    // Runs `command` in a new pane of `width` by `height` cells and returns
+    // the pane with its escape sequences once the command has ended and
+    // printed its status.
+    std::string in_terminal(const std::string& command, int width = 200, int height = 10) {
         // A server of its own for each command: a new session on a server
         // still shutting down from the last one can fail on a loaded machine.
         const std::string socket = this->socket + "-" + std::to_string(++sessions);
         std::string script =
             "cd '" + dir.path().string() + "' && " + command + "; echo status=\\$?; sleep 60";
-        output_of("tmux -L " + socket + " -f /dev/null new-session -d -x 200 -y 10 \"" + script +
-                  "\"");
+        output_of("tmux -L " + socket + " -f /dev/null new-session -d -x " + std::to_string(width) +
+                  " -y " + std::to_string(height) + " \"" + script + "\"");
         std::string pane;
         // Up to 30 s: a sanitized build on a loaded machine starts slowly.
         for (int tries = 0; tries < 3000; ++tries) {
@@ -186,6 +188,58 @@ TEST_F(terminal_run, shows_ansi_art_at_the_width_of_its_record) {
         EXPECT_FALSE(cell.blink) << e.glyph;
     }
     EXPECT_NE(pane.find("status=0"), std::string::npos);
+}
+
+// ANSI written for a screen, shown by cat in a terminal as wide as the
+// screen: each cell where it belongs. Such a terminal wraps after the last
+// column only when the next glyph comes, so rows drawn to their end are
+// followed here by each way a row can start: a glyph, blanks, an empty row.
+TEST_F(terminal_run, shows_the_ansi_written_with_every_cell_in_its_place) {
+    const std::string blank(80, ' ');
+    const struct {
+        std::string text;
+        unsigned char attribute;
+    } rows[] = {
+        {std::string(80, 'A'), 0x07},
+        {std::string(10, ' ') + "B" + std::string(69, ' '), 0x07},
+        {blank, 0x07},  // after a row not drawn to its end
+        {std::string(80, 'C'), 0x1E},
+        {blank, 0x07},
+        {std::string(79, 'D') + "E", 0x4F},
+        {std::string(75, ' ') + "FFFFF", 0x02},
+        {"G" + std::string(78, ' ') + "H", 0x07},  // drawn to its end, as the status follows
+    };
+    std::string screen;
+    for (const auto& row : rows) {
+        for (char c : row.text) {
+            screen += c;
+            screen += static_cast<char>(row.attribute);
+        }
+    }
+    write_file(dir / "screen.scr", screen);
+    const std::string pane =
+        in_terminal(SCRTOOL_BINARY " ansi --no-sauce -o art.ans screen.scr && cat art.ans", 80, 12);
+    ASSERT_NE(pane.find("status=0"), std::string::npos) << pane;
+    auto shown = read_pane(pane);
+    ASSERT_GT(shown.size(), std::size(rows)) << pane;
+    constexpr int TERMINAL[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        for (std::size_t column = 0; column < 80; ++column) {
+            SCOPED_TRACE("row " + std::to_string(r) + ", column " + std::to_string(column));
+            // tmux leaves out a row's trailing blanks in the terminal's own colours.
+            const shown_cell cell =
+                column < shown[r].size() ? shown[r][column] : shown_cell{" ", 39, 49, false, false};
+            const char glyph = rows[r].text[column];
+            const unsigned attribute = rows[r].attribute;
+            ASSERT_EQ(cell.glyph, std::string(1, glyph));
+            // ESC[0m, where the output starts, is light grey on black.
+            const int background = cell.background == 49 ? 40 : cell.background;
+            EXPECT_EQ(background, 40 + TERMINAL[attribute >> 4 & 7]);
+            if (glyph == ' ') continue;
+            EXPECT_EQ(cell.foreground == 39 ? 37 : cell.foreground, 30 + TERMINAL[attribute & 7]);
+            EXPECT_EQ(cell.bold, (attribute & 8) != 0);
+        }
+    }
 }
 
 TEST_F(terminal_run, honours_no_color) {

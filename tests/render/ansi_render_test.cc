@@ -55,7 +55,7 @@ std::string difference(const picture& a, const picture& b, unsigned rows = 0) {
 // all 256 and the characters through every glyph but the controls that
 // ANSI text cannot carry, with blank runs on black among them.
 std::string generated_screen(unsigned width, unsigned rows) {
-    static const std::string REFUSED = "\x07\x08\x09\x0a\x0d\x1a\x1b";
+    static const std::string REFUSED = "\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x1a\x1b\x7f";
     std::string out;
     unsigned character = 0;
     for (unsigned cell = 0; cell < width * rows; ++cell) {
@@ -259,6 +259,75 @@ TEST_F(ansi_render, partial_last_rows_and_empty_rows_draw_as_ansilove_draws_them
         const picture of_screen = png_of("screen.scr", {"-w", w});
         EXPECT_EQ(difference(theirs, of_screen, 5), "") << "the whole rows";
         EXPECT_NE(difference(theirs, of_screen), "") << "the last row";
+    }
+}
+
+// Rows drawn to their last column, each followed by another way a row can
+// start (a glyph, blanks, an empty row), on black and off it: the ANSI
+// written starts each with a glyph, which ansilove draws where it belongs.
+TEST_F(ansi_render, rows_after_a_full_row_draw_as_the_screen) {
+    for (unsigned width : {40u, 80u}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const std::string blank(width, ' ');
+        const struct {
+            std::string text;
+            char attribute;
+        } rows[] = {
+            {std::string(width, 'A'), '\x07'},
+            {std::string(10, ' ') + "B" + std::string(width - 11, ' '), '\x07'},
+            {std::string(width, 'C'), '\x1e'},
+            {blank, '\x07'},
+            {std::string(width, 'D'), '\x4f'},
+            {blank, '\x17'},  // a row of blanks on blue
+            {std::string(width, 'E'), '\x02'},
+            {std::string(width - 1, ' ') + "F", '\x07'},
+        };
+        std::string screen;
+        for (const auto& row : rows) {
+            for (char c : row.text) screen += std::string{c, row.attribute};
+        }
+        write_file(dir / "screen.scr", screen);
+        const std::string w = std::to_string(width);
+        run_result written = run({"ansi", "-w", w, "screen.scr", "-o", "screen.ans"});
+        ASSERT_EQ(written.status, 0) << written.err;
+        EXPECT_EQ(difference(ansilove_of("screen.ans", {"-S"}), png_of("screen.scr", {"-w", w})),
+                  "");
+    }
+}
+
+// xbin --compress codes each row in its fewest bytes: ansilove draws the
+// file as it draws the plain one, and --extract gives the same cells, for
+// rows of few values (runs of every kind overlapping) and for real art.
+TEST_F(ansi_render, compressed_xbin_draws_as_the_plain_one) {
+    std::vector<std::string> sources;
+    std::string screen;
+    unsigned value = 1;
+    for (unsigned cell = 0; cell < 80 * 60; ++cell) {
+        value = value * 1103515245 + 12345;
+        // Rows of one or two characters and attributes, then of any.
+        const unsigned row = cell / 80;
+        const unsigned pick = value >> 16;
+        screen += static_cast<char>(row % 3 == 2 ? pick & 0xFF : 'A' + pick % (1 + row % 2));
+        screen += static_cast<char>(row % 3 == 2 ? pick >> 8 & 0x7F : 0x17 + (pick >> 4) % 2);
+    }
+    write_file(dir / "screen.scr", screen);
+    sources.push_back("screen.scr");
+    const char* elsewhere = std::getenv("TXTCEL_ART");
+    const fs::path art = fs::path(elsewhere != nullptr ? elsewhere : TXTCEL_ART_DIR);
+    for (const char* name : {"blademaster.ans", "palette.ans"}) {
+        if (!fs::exists(art / name)) continue;
+        fs::copy_file(art / name, dir / name);
+        sources.push_back(name);
+    }
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        ASSERT_EQ(run({"xbin", "--no-sauce", "-o", "plain.xb", source}).status, 0);
+        ASSERT_EQ(run({"xbin", "--compress", "--no-sauce", "-o", "packed.xb", source}).status, 0);
+        EXPECT_LT(fs::file_size(dir / "packed.xb"), fs::file_size(dir / "plain.xb"));
+        EXPECT_EQ(difference(ansilove_of("packed.xb"), ansilove_of("plain.xb")), "");
+        ASSERT_EQ(run({"xbin", "--extract", "-o", "packed.scr", "packed.xb"}).status, 0);
+        ASSERT_EQ(run({"xbin", "--extract", "-o", "plain.scr", "plain.xb"}).status, 0);
+        EXPECT_EQ(testing::read_file(dir / "packed.scr"), testing::read_file(dir / "plain.scr"));
     }
 }
 

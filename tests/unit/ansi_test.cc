@@ -373,8 +373,20 @@ TEST(ansi_writer, writes_each_rule) {
         {"trailing_blanks_left_out_before_the_line_end", 4, false, false, text_cells("AB  C   "),
          "\x1b[0mAB\r\nC\x1b[0m"},
         {"no_line_end_after_a_full_row", 2, false, false, text_cells("ABCD"), "\x1b[0mABCD\x1b[0m"},
-        {"an_empty_row_is_a_line_end", 2, false, false, text_cells("AB  CD"),
-         "\x1b[0mAB\r\nCD\x1b[0m"},
+        {"an_empty_row_is_a_line_end", 3, false, false, text_cells("AB    CD "),
+         "\x1b[0mAB\r\n\r\nCD\x1b[0m"},
+        // A VT terminal wraps a full row only at the next glyph: a row
+        // after it starts with one, never with a line end or a step.
+        {"an_empty_row_after_a_full_row_is_a_space_and_a_line_end", 2, false, false,
+         text_cells("AB  CD"), "\x1b[0mAB \r\nCD\x1b[0m"},
+        {"a_blank_start_after_a_full_row_is_a_space", 8, false, false,
+         text_cells("ABCDEFGH       X"), "\x1b[0mABCDEFGH \x1b[6CX\x1b[0m"},
+        {"a_blank_start_after_a_full_row_in_its_own_colours", 4, false, false,
+         joined(text_cells("ABCD", 0x17), text_cells("   X")),
+         "\x1b[0m\x1b[44mABCD\x1b[40m   X\x1b[0m"},
+        {"full_rows_of_one_cell", 1, false, false, text_cells("A  B "), "\x1b[0mA  B \x1b[0m"},
+        {"an_empty_last_row_after_a_full_row", 2, false, false, text_cells("AB  "),
+         "\x1b[0mAB \x1b[0m"},
         {"only_the_changes", 4, false, false,
          joined(text_cells("A", 0x0C), text_cells("B", 0x04), text_cells("C", 0x14),
                 text_cells("D", 0x1C)),
@@ -385,6 +397,14 @@ TEST(ansi_writer, writes_each_rule) {
         {"cursor_forward_where_shorter", 20, false, false,
          joined(text_cells("A"), text_cells(std::string(10, ' ')), text_cells("B  C")),
          "\x1b[0mA\x1b[10CB  C\x1b[0m"},
+        // A space draws a blank on black in any foreground.
+        {"a_space_where_shorter_than_a_step", 8, false, false,
+         joined(text_cells("A"), text_cells(" ", 0x01), text_cells("B"), text_cells("  ", 0x0E),
+                text_cells(" ", 0x87), text_cells("C")),
+         "\x1b[0mA B   C\x1b[0m"},
+        {"a_space_on_the_colours_set_only_where_black", 3, true, false,
+         joined(text_cells("A", 0x80), text_cells(" "), text_cells("B", 0x80)),
+         "\x1b[?33h\x1b[0m\x1b[5;30mA\x1b[1CB\x1b[0m"},
         {"cursor_forward_where_the_colours_would_change", 8, false, false,
          joined(text_cells("A", 0x17), text_cells("     "), text_cells("B", 0x17)),
          "\x1b[0m\x1b[44mA\x1b[5CB\x1b[0m"},
@@ -402,6 +422,15 @@ TEST(ansi_writer, writes_each_rule) {
          "\x1b[?33h\x1b[0m\x1b[5;30mA\x1b[0m\r\nB\x1b[0m"},
         {"blank_controls", 3, false, true, joined(text_cells("\tA"), text_cells("\x1b", 0x17)),
          "\x1b[0m A\x1b[44m \x1b[0m"},
+        // Controls a VT terminal acts on, and ANSI.SYS draws.
+        {"blank_vt_controls", 10, false, true,
+         text_cells("\x0b"
+                    "A\x0c"
+                    "B\x0e"
+                    "C\x0f"
+                    "D\x7f"
+                    "E"),
+         "\x1b[0m A B C D E\x1b[0m"},
         {"a_last_row_that_is_not_full", 4, false, false, text_cells("ABCDEF"),
          "\x1b[0mABCDEF\x1b[0m"},
     };
@@ -415,6 +444,63 @@ std::pair<unsigned char, unsigned char> as_drawn(unsigned char character, unsign
     bool blank = character == 0x20 || character == 0xFF;
     if (blank && (attribute & (ice ? 0xF0 : 0x70)) == 0) return {0x20, 0x07};
     return {character, attribute};
+}
+
+// The cells a VT terminal of `width` columns draws from the writer's
+// output (which holds SGR, ESC[nC, CR, LF, ESC[?33h and glyphs), `rows`
+// rows of them, never drawn cells blanks in attribute 7. Unlike ANSI.SYS,
+// such a terminal keeps the cursor on the last column after a glyph there,
+// and wraps only when the next glyph comes; a cursor move or a line end
+// meanwhile acts on that row.
+bytes vt_drawn(const std::string& ansi, std::uint32_t width, std::uint64_t rows) {
+    bytes cells(std::size_t{2} * width * rows);
+    for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ', cells[i + 1] = 7;
+    std::size_t row = 0;
+    std::size_t column = 0;
+    bool wrap_due = false;
+    unsigned attribute = 7;
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(ansi[i]);
+        if (byte == 0x1B) {
+            const std::size_t final = ansi.find_first_of("mCh", i);
+            std::vector<unsigned> numbers(1, 0);
+            for (std::size_t at = i + 2; at < final; ++at) {
+                if (ansi[at] == ';') numbers.push_back(0);
+                if (ansi[at] >= '0' && ansi[at] <= '9')
+                    numbers.back() = numbers.back() * 10 + (ansi[at] - '0');
+            }
+            if (ansi[final] == 'C') {
+                column = std::min<std::size_t>(column + std::max(numbers[0], 1u), width - 1);
+                wrap_due = false;
+            }
+            for (unsigned n : ansi[final] == 'm' ? numbers : std::vector<unsigned>{}) {
+                if (n == 0) attribute = 7;
+                if (n == 1) attribute |= 0x08;
+                if (n == 5) attribute |= 0x80;
+                if (n >= 30 && n <= 37) attribute = (attribute & ~0x07U) | TERMINAL_COLOUR[n - 30];
+                if (n >= 40 && n <= 47)
+                    attribute = (attribute & ~0x70U) | TERMINAL_COLOUR[n - 40] << 4;
+            }
+            i = final;
+        } else if (byte == '\r') {
+            column = 0;
+            wrap_due = false;
+        } else if (byte == '\n') {
+            ++row;
+            wrap_due = false;
+        } else {
+            if (wrap_due) ++row, column = 0, wrap_due = false;
+            if (row >= rows) return {};  // drawn past the screen
+            cells[2 * (row * width + column)] = byte;
+            cells[2 * (row * width + column) + 1] = static_cast<unsigned char>(attribute);
+            if (column + 1 < width) {
+                ++column;
+            } else {
+                wrap_due = true;
+            }
+        }
+    }
+    return cells;
 }
 
 TEST(ansi_writer, is_read_back_as_the_screen_it_was_given) {
@@ -449,11 +535,17 @@ TEST(ansi_writer, is_read_back_as_the_screen_it_was_given) {
             ASSERT_EQ(reader.rows(), writer.rows()) << width;
             EXPECT_EQ(reader.ice(), ice);
             EXPECT_TRUE(reader.skipped().empty());
+            // Drawn alike by ANSI.SYS and by a VT terminal.
+            const bytes vt = vt_drawn(out, width, writer.rows());
+            ASSERT_EQ(vt.size(), std::size_t{2} * width * writer.rows()) << "width " << width;
             for (std::size_t i = 0; i < count; ++i) {
                 auto expected = as_drawn(cells[2 * i], cells[2 * i + 1], ice);
                 auto got = as_drawn(reader.cells()[2 * i], reader.cells()[2 * i + 1], ice);
                 ASSERT_EQ(got, expected) << "width " << width << (ice ? " iCE" : "") << ", cell "
                                          << i / width << ":" << i % width;
+                ASSERT_EQ(as_drawn(vt[2 * i], vt[2 * i + 1], ice), expected)
+                    << "a VT terminal, width " << width << (ice ? " iCE" : "") << ", cell "
+                    << i / width << ":" << i % width;
             }
         }
     }

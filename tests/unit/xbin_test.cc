@@ -425,6 +425,51 @@ TEST_P(xbin_row_compression, decodes_to_the_row_and_keeps_within_the_bound) {
 INSTANTIATE_TEST_SUITE_P(rows, xbin_row_compression, ::testing::ValuesIn(ROW_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The fewest bytes that code the row, each run ending in it, by trying
+// every run at every cell.
+std::size_t fewest_bytes(const bytes& row, std::size_t width) {
+    std::vector<std::size_t> from(width + 1, 0);  // the fewest for cells k to the end
+    for (std::size_t k = width; k-- > 0;) {
+        from[k] = SIZE_MAX;
+        bool same_character = true;
+        bool same_attribute = true;
+        for (std::size_t length = 1; length <= 64 && k + length <= width; ++length) {
+            const std::size_t last = k + length - 1;
+            same_character = same_character && row[2 * last] == row[2 * k];
+            same_attribute = same_attribute && row[2 * last + 1] == row[2 * k + 1];
+            std::size_t best = 1 + 2 * length;  // plain cells
+            if (same_character || same_attribute) best = std::min(best, 2 + length);
+            if (same_character && same_attribute) best = std::min<std::size_t>(best, 3);
+            from[k] = std::min(from[k], best + from[k + length]);
+        }
+    }
+    return from[0];
+}
+
+TEST(compress_xbin_row, codes_each_row_in_the_fewest_bytes) {
+    std::mt19937 random(22);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::size_t width = 1 + random() % (trial < 2000 ? 20 : 300);
+        // Few characters and attributes, so that runs of every kind overlap.
+        const unsigned characters = 1 + random() % 4;
+        const unsigned attributes = 1 + random() % 4;
+        bytes row(2 * width);
+        for (std::size_t x = 0; x < width; ++x) {
+            // Now and then a stretch of one value, to make runs past 64.
+            const bool stretch = trial % 5 == 0 && x % 100 < 70;
+            row[2 * x] = static_cast<unsigned char>(stretch ? 'S' : 'A' + random() % characters);
+            row[2 * x + 1] = static_cast<unsigned char>(random() % attributes);
+        }
+        bytes coded(xbin_row_bound(width));
+        const std::size_t size = compress_xbin_row(row.data(), width, coded.data());
+        ASSERT_EQ(size, fewest_bytes(row, width)) << "trial " << trial << ", width " << width;
+        coded.resize(size);
+        const decoded result = decode_whole(static_cast<std::uint16_t>(width), 1, true, coded);
+        ASSERT_TRUE(result.finished) << result.error;
+        ASSERT_EQ(result.cells, row) << "trial " << trial;
+    }
+}
+
 TEST(compress_xbin_row, codes_repeats_shorter_than_plain_cells) {
     const struct {
         const char* name;
@@ -443,6 +488,28 @@ TEST(compress_xbin_row, codes_repeats_shorter_than_plain_cells) {
         // Nothing repeats: plain runs of 64 and 16 cells.
         {"noise", 80, noise, 2 * 80 + 2},
         {"width_1", 1, [](std::size_t) -> std::uint16_t { return 0x0741; }, 3},
+        // Repeated cells inside a longer run of one attribute: AAAABBBB is
+        // two runs of 3 bytes, not one of 10 for the attribute.
+        {"repeats_in_one_attribute", 8,
+         [](std::size_t x) -> std::uint16_t { return static_cast<std::uint16_t>(0x0741 + x / 4); },
+         6},
+        // ABC for the attribute (5 bytes), then DDDDD repeated (3).
+        {"one_attribute_then_a_repeat", 8,
+         [](std::size_t x) -> std::uint16_t {
+             return static_cast<std::uint16_t>(0x0741 + std::min<std::size_t>(x, 3));
+         },
+         8},
+        // 20 runs of 4 repeated cells, where the attribute runs through all 80.
+        {"twenty_repeats_in_one_attribute", 80,
+         [](std::size_t x) -> std::uint16_t { return static_cast<std::uint16_t>(0x0741 + x / 4); },
+         60},
+        // One character whose attribute changes every 2 cells: a run of the
+        // character (66 bytes for 64 cells), not 32 repeated pairs.
+        {"pairs_in_one_character", 64,
+         [](std::size_t x) -> std::uint16_t {
+             return static_cast<std::uint16_t>((x / 2) << 8 | 'A');
+         },
+         66},
     };
     for (const auto& c : cases) {
         bytes row(2 * c.width);
