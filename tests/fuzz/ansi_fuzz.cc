@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writer.finish(out);
     formats::ansi_reader back(width, false, LIMITS);
     back.read(reinterpret_cast<const unsigned char*>(out.data()), out.size());
-    back.finish(writer.rows());
+    back.want_rows(writer.rows());
+    back.finish();
     FUZZ_CHECK(!back.refused());
     FUZZ_CHECK(back.rows() == whole.rows());
     FUZZ_CHECK(back.ice() == whole.ice());
