@@ -145,8 +145,9 @@ class ansi_reader {
     // there is no memory for them.
     bool hold_row(std::uint64_t row);
     // Makes the rows from `from` to `to` (rows of the canvas) a run of
-    // blanks in `attribute`, or of rows whose cells are held (HELD).
-    void set_run(std::uint64_t from, std::uint64_t to, int attribute);
+    // `value`: blanks in that attribute, or HELD for rows whose cells hold
+    // what they show.
+    void set_run(std::uint64_t from, std::uint64_t to, int value);
     // Erases the rows from `from` to `to`, cells drawn or not.
     void erase_rows(std::uint64_t from, std::uint64_t to);
     void erase(std::uint64_t row, std::uint32_t from_column, std::uint32_t to_column);
