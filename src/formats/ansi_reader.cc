@@ -16,8 +16,8 @@ constexpr unsigned char BACKSPACE = 0x08;
 constexpr unsigned char END_OF_DATA = 0x1A;
 constexpr std::uint32_t TAB_STOP = 8;
 // A glyph from decoded text goes through the tokenizer as a byte that no
-// sequence holds and no control is: it ends a control sequence as any such
-// byte does, and is a string's content inside one.
+// sequence holds and no control is: it ends a control sequence or an ESC as
+// any such byte does, and is a string's content inside one.
 constexpr unsigned char GLYPH_STAND_IN = 0x80;
 // The cursor's row never wraps around, however far it is moved.
 constexpr std::uint64_t ROW_CEILING = std::uint64_t{1} << 62;

@@ -41,10 +41,11 @@ struct ansi_limits {
 };
 
 enum class ansi_status {
-    reading,        // more data may come
-    ended,          // a 0x1A ended the data
-    too_many_rows,  // a drawing at a row past the limit, or a height asked for past
-                    // it; the canvas is dropped
+    reading,  // more data may come
+    ended,    // a 0x1A ended the data
+    // A drawing at a row past the limits, or a height asked for past them:
+    // the canvas is dropped.
+    too_many_rows,
     too_many_cells,
     no_memory,
 };

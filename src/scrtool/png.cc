@@ -372,8 +372,9 @@ int prepare_ansi(input_file& input, screen_layout& layout, const png_options& op
     picture_shape first;
     first.width = layout.width;
     if (int status = check_shape(input.name, first, options.width != 0)) return status;
-    // The canvas is held to the rows and cells of the largest picture, from
-    // the record's height on, so that it never grows past what is drawn.
+    // The canvas is held to the rows and cells of the largest picture in
+    // the font, the record's height first: it never grows past what can be
+    // drawn.
     const std::uint64_t cell_pixels = std::uint64_t{layout.letter_width} * cell_height_of(out.font);
     canvas_limits limits;
     limits.most.rows = std::min(limits.most.rows, MAX_PICTURE_HEIGHT / cell_height_of(out.font));
