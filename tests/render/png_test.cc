@@ -677,13 +677,21 @@ TEST_F(png_run, refuses_ansi_art_past_a_picture_before_its_canvas_is_made) {
     tall[1 + 5 + 99] = '\xff';
     write_file(dir / "tall.ans", tall);
     write_file(dir / "far.ans", "\x1b[999999HX");
-    for (const auto& [name, message] :
-         {std::pair<std::string, std::string>{"tall.ans", "its record says 4096 x 65535 cells"},
-          {"far.ans", "draws at row 999999"}}) {
-        run_result r = run({"png", name}, rlim_t{128} << 20);
-        EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, "scrtool: " + name + ": " + message +
-                             "; a PNG picture in this font holds at most 62500 rows\n");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"tall.ans",
+         "scrtool: tall.ans: its record says 4096 x 65535 cells; a PNG picture in this font "
+         "holds at most 62500 rows\n"},
+        {"far.ans",
+         "scrtool: far.ans: draws at row 999999; a PNG picture in this font holds at most 62500 "
+         "rows\n"},
+    };
+    for (const auto& c : cases) {
+        run_result r = run({"png", c.name}, rlim_t{128} << 20);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, c.message);
     }
     EXPECT_EQ(files(), (names{"far.ans", "tall.ans"}));
 }
