@@ -327,6 +327,20 @@ TEST(ansi_reader, names_and_counts_what_it_skips) {
     EXPECT_EQ(reader.approximated_cells(), 0u);
 }
 
+TEST(ansi_reader, names_a_string_without_its_end_for_what_it_is) {
+    // Cut by the end of the data, or cancelled by SUB, which then ends it.
+    for (const char* input : {"A\x1b]0;a title",
+                              "A\x1b]0;a title\x1a"
+                              "B"}) {
+        ansi_reader reader = read_all(input, 4);
+        ASSERT_EQ(reader.skipped().size(), 1u) << input;
+        EXPECT_EQ(reader.skipped()[0].name, "ESC ] string without its end") << input;
+        EXPECT_EQ(reader.strings_met(']'), 1u) << input;
+        EXPECT_EQ(reader.cut_short(), 0u) << input;
+        EXPECT_EQ(row_text(reader, 0), "A   ") << input;
+    }
+}
+
 TEST(ansi_reader, counts_the_cells_given_a_nearest_colour) {
     ansi_reader reader =
         read_all("\x1b[38;2;250;250;250mAB\x1b[38;5;15mC\x1b[48;5;196m\x1b[2KD\x1b[0mE", 4);
