@@ -1,6 +1,7 @@
 #include "formats/ansi_reader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "formats/colours.h"
@@ -15,8 +16,8 @@ constexpr unsigned char BACKSPACE = 0x08;
 constexpr unsigned char END_OF_DATA = 0x1A;
 constexpr std::uint32_t TAB_STOP = 8;
 // A glyph from decoded text goes through the tokenizer as a byte that no
-// sequence holds and no control is: it ends a control sequence as any such
-// byte does, and is a string's content inside one.
+// sequence holds and no control is: it ends a control sequence or an ESC as
+// any such byte does, and is a string's content inside one.
 constexpr unsigned char GLYPH_STAND_IN = 0x80;
 // The cursor's row never wraps around, however far it is moved.
 constexpr std::uint64_t ROW_CEILING = std::uint64_t{1} << 62;
@@ -40,10 +41,27 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > ROW_CEILING - b ? ROW_CEILING : a + b;
 }
 
-std::string escape_name(unsigned char byte) {
-    if (byte > 0x20 && byte < 0x7F) return std::string("ESC ") + static_cast<char>(byte);
-    static const char DIGITS[] = "0123456789ABCDEF";
-    return std::string("ESC 0x") + DIGITS[byte >> 4] + DIGITS[byte & 15];
+// The strings by the byte after ESC that starts them; their counts are kept
+// in this order.
+constexpr char STRING_KINDS[] = "P]X^_";
+
+std::size_t string_index(unsigned char kind) {
+    for (std::size_t i = 0; STRING_KINDS[i] != 0; ++i) {
+        if (static_cast<unsigned char>(STRING_KINDS[i]) == kind) return i;
+    }
+    return sizeof STRING_KINDS - 1;
+}
+
+std::string string_name(unsigned char kind, bool unterminated) {
+    return std::string("ESC ") + static_cast<char>(kind) +
+           (unterminated ? " string without its end" : " string");
+}
+
+// How many parameters after the one at `index` are its sub-parameters.
+std::size_t sub_parameters(const ansi_control_sequence& s, std::size_t index) {
+    std::size_t count = 0;
+    while (index + 1 + count < s.parameter_count && s.sub[index + 1 + count]) ++count;
+    return count;
 }
 
 // A control sequence's name: its marker, intermediates and final byte, and
@@ -61,6 +79,9 @@ std::string sequence_name(const ansi_control_sequence& s) {
         name += static_cast<char>(s.intermediates[i]);
     }
     name += static_cast<char>(s.final_byte);
+    if (s.too_many_parameters) {
+        name += " with more than " + std::to_string(ANSI_MAX_PARAMETERS) + " parameters";
+    }
     return name;
 }
 
@@ -97,14 +118,16 @@ bool ansi_reader::take_byte(unsigned char value, bool glyph) {
                 act(tokenizer_.sequence());
                 break;
             case ansi_token_kind::escape:
-                skip(escape_name(tokenizer_.escape_byte()));
+                skip(tokenizer_.escape_name());
                 break;
             case ansi_token_kind::string:
-                skip(std::string("ESC ") + static_cast<char>(tokenizer_.string_kind()) +
-                     (tokenizer_.string_unterminated() ? " string without its end" : " string"));
+                note_string(tokenizer_.string_kind(), tokenizer_.string_unterminated());
                 break;
             case ansi_token_kind::interrupted:
                 skip("an interrupted sequence");
+                break;
+            case ansi_token_kind::lone_escape:
+                skip("a lone ESC");
                 break;
         }
         if (!step.again || status_ != ansi_status::reading) break;
@@ -164,36 +187,97 @@ unsigned char ansi_reader::attribute() const {
                                       (high_bit ? HIGH_BIT : 0U));
 }
 
-bool ansi_reader::reach_row(std::uint64_t row) {
-    if (row < rows()) return true;
-    if (row >= limits_.rows) {
-        status_ = ansi_status::too_many_rows;
-        cells_.clear();
+std::uint64_t ansi_reader::most_rows() const {
+    return std::min(limits_.rows, limits_.cells / width_);
+}
+
+void ansi_reader::refuse(ansi_status status, std::uint64_t row) {
+    status_ = status;
+    refused_row_ = row;
+    std::vector<unsigned char>().swap(cells_);
+    runs_.clear();
+    rows_ = 0;
+    held_row_ = UINT64_MAX;
+}
+
+bool ansi_reader::want_rows(std::uint64_t rows) {
+    if (refused()) return false;
+    if (rows > limits_.rows) {
+        refuse(ansi_status::too_many_rows, rows - 1);
         return false;
     }
-    if ((row + 1) > limits_.cells / width_) {
-        status_ = ansi_status::too_many_cells;
-        cells_.clear();
+    if (rows > limits_.cells / width_) {
+        refuse(ansi_status::too_many_cells, rows - 1);
         return false;
     }
-    const std::size_t size = static_cast<std::size_t>((row + 1) * width_ * 2);
-    try {
-        const std::size_t old = cells_.size();
-        cells_.resize(size);
-        for (std::size_t at = old; at < size; at += 2) {
-            cells_[at] = BLANK_CHAR;
-            cells_[at + 1] = static_cast<unsigned char>(DEFAULT_ATTRIBUTE);
-        }
-    } catch (const std::bad_alloc&) {
-        status_ = ansi_status::no_memory;
-        cells_.clear();
-        return false;
-    }
+    wanted_rows_ = std::max(wanted_rows_, rows);
     return true;
 }
 
+bool ansi_reader::reach_row(std::uint64_t row) {
+    if (row < rows_) return true;
+    if (row >= limits_.rows) {
+        refuse(ansi_status::too_many_rows, row);
+        return false;
+    }
+    if (row + 1 > limits_.cells / width_) {
+        refuse(ansi_status::too_many_cells, row);
+        return false;
+    }
+    if (runs_.empty() || std::prev(runs_.end())->second != DEFAULT_ATTRIBUTE) {
+        runs_[rows_] = DEFAULT_ATTRIBUTE;
+    }
+    rows_ = row + 1;
+    return true;
+}
+
+bool ansi_reader::hold_row(std::uint64_t row) {
+    if (row == held_row_) return true;
+    const auto run = std::prev(runs_.upper_bound(row));
+    if (run->second != HELD) {
+        const unsigned char value = static_cast<unsigned char>(run->second);
+        const std::size_t row_bytes = std::size_t{2} * width_;
+        const std::size_t end = static_cast<std::size_t>(row + 1) * row_bytes;
+        if (cells_.size() < end) {
+            // The cells grow as a vector does, but never past what the
+            // limits allow.
+            try {
+                if (end > cells_.capacity()) {
+                    const std::size_t most = static_cast<std::size_t>(most_rows()) * row_bytes;
+                    cells_.reserve(std::min(std::max(end, 2 * cells_.capacity()), most));
+                }
+                cells_.resize(end);
+            } catch (const std::bad_alloc&) {
+                refuse(ansi_status::no_memory, row);
+                return false;
+            }
+        }
+        for (std::size_t at = end - row_bytes; at < end; at += 2) {
+            cells_[at] = BLANK_CHAR;
+            cells_[at + 1] = value;
+        }
+        set_run(row, row + 1, HELD);
+    }
+    held_row_ = row;
+    return true;
+}
+
+void ansi_reader::set_run(std::uint64_t from, std::uint64_t to, int value) {
+    held_row_ = UINT64_MAX;
+    // The run that holds `to` goes on from there.
+    if (to < rows_) {
+        const auto at_to = std::prev(runs_.upper_bound(to));
+        if (at_to->first != to) runs_.emplace(to, at_to->second);
+    }
+    runs_.erase(runs_.lower_bound(from), runs_.lower_bound(to));
+    const auto run = runs_.emplace(from, value).first;
+    const auto next = std::next(run);
+    if (next != runs_.end() && next->second == value) runs_.erase(next);
+    if (run != runs_.begin() && std::prev(run)->second == value) runs_.erase(run);
+}
+
 void ansi_reader::draw(unsigned char character) {
-    if (!reach_row(row_)) return;
+    if (row_ != held_row_ && (!reach_row(row_) || !hold_row(row_))) return;
     std::size_t at = static_cast<std::size_t>((row_ * width_ + column_) * 2);
     cells_[at] = character;
     cells_[at + 1] = attribute();
@@ -205,15 +289,25 @@ void ansi_reader::draw(unsigned char character) {
     }
 }
 
-void ansi_reader::erase(std::uint64_t from_cell, std::uint64_t to_cell) {
+void ansi_reader::note_erased(std::uint64_t cells) {
+    if (foreground_approximated_ || background_approximated_) approximated_cells_ += cells;
+}
+
+void ansi_reader::erase_rows(std::uint64_t from, std::uint64_t to) {
+    if (from >= to) return;
+    set_run(from, to, attribute());
+    note_erased((to - from) * width_);
+}
+
+void ansi_reader::erase(std::uint64_t row, std::uint32_t from_column, std::uint32_t to_column) {
+    if (!hold_row(row)) return;
     const unsigned char value = attribute();
-    for (std::uint64_t cell = from_cell; cell < to_cell; ++cell) {
-        cells_[static_cast<std::size_t>(2 * cell)] = BLANK_CHAR;
-        cells_[static_cast<std::size_t>(2 * cell + 1)] = value;
+    const std::size_t start = static_cast<std::size_t>(row * width_);
+    for (std::size_t cell = start + from_column; cell < start + to_column; ++cell) {
+        cells_[2 * cell] = BLANK_CHAR;
+        cells_[2 * cell + 1] = value;
     }
-    if (foreground_approximated_ || background_approximated_) {
-        approximated_cells_ += to_cell - from_cell;
-    }
+    note_erased(to_column - from_column);
 }
 
 void ansi_reader::erase_in_line(std::uint32_t how) {
@@ -222,15 +316,20 @@ void ansi_reader::erase_in_line(std::uint32_t how) {
         return;
     }
     if (!reach_row(row_)) return;
-    const std::uint64_t start = row_ * width_;
-    std::uint64_t from = how == 0 ? start + column_ : start;
-    std::uint64_t to = how == 1 ? start + column_ + 1 : start + width_;
-    erase(from, to);
+    if (how == 2) {
+        erase_rows(row_, row_ + 1);
+    } else if (how == 0) {
+        erase(row_, column_, width_);
+    } else {
+        erase(row_, 0, column_ + 1);
+    }
 }
 
 void ansi_reader::erase_in_display(std::uint32_t how) {
     if (how == 2) {
-        cells_.clear();
+        rows_ = 0;
+        runs_.clear();
+        held_row_ = UINT64_MAX;
         row_ = 0;
         column_ = 0;
         return;
@@ -239,15 +338,37 @@ void ansi_reader::erase_in_display(std::uint32_t how) {
         skip("ESC[" + std::to_string(how) + "J");
         return;
     }
-    // Below the cursor are only the rows drawn so far; the cursor's own row
-    // is erased from or up to the cursor, and so drawn.
+    // The cursor's own row is erased from or up to the cursor, and so
+    // drawn; the rows above or below it are erased whole, as runs.
     if (!reach_row(row_)) return;
-    const std::uint64_t cursor = row_ * width_ + column_;
-    if (how == 0) {
-        erase(cursor, rows() * width_);
-    } else {
-        erase(0, cursor + 1);
+    if (how == 1) {
+        erase_rows(0, row_);
+        erase(row_, 0, column_ + 1);
+        return;
     }
+    erase(row_, column_, width_);
+    if (refused()) return;
+    if (attribute() == DEFAULT_ATTRIBUTE) {
+        // Blanks in the default attribute are what a canvas holds where
+        // nothing was drawn: with nothing below the cursor's row, the
+        // canvas ends there.
+        runs_.erase(runs_.upper_bound(row_), runs_.end());
+        rows_ = row_ + 1;
+        held_row_ = UINT64_MAX;
+    } else {
+        erase_rows(row_ + 1, rows_);
+    }
+}
+
+void ansi_reader::note_string(unsigned char kind, bool unterminated) {
+    const std::size_t index = string_index(kind);
+    if (index < string_counts_.size()) ++string_counts_[index];
+    skip(string_name(kind, unterminated));
+}
+
+std::uint64_t ansi_reader::strings_met(unsigned char kind) const {
+    const std::size_t index = string_index(kind);
+    return index < string_counts_.size() ? string_counts_[index] : 0;
 }
 
 void ansi_reader::skip(const std::string& name) {
@@ -344,6 +465,27 @@ void ansi_reader::select_graphic_rendition(const ansi_control_sequence& s) {
     const std::size_t count = std::max<std::size_t>(s.parameter_count, 1);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t p = s.value(i);
+        if (const std::size_t parts = sub_parameters(s, i); parts > 0) {
+            // The colon form keeps a colour's parts in one parameter:
+            // 38:5:n, and 38:2:id:r:g:b whose colour space id may be left
+            // out or empty, as 38:2:r:g:b or 38:2::r:g:b.
+            const std::uint32_t form = s.value(i + 1);
+            if ((p == 38 || p == 48) && form == 5 && parts == 2) {
+                take_indexed_colour(p == 38, s.value(i + 2));
+            } else if ((p == 38 || p == 48) && form == 2 && (parts == 4 || parts == 5)) {
+                const std::size_t red = i + parts - 2;
+                take_colour(p == 38, {channel(s.value(red)), channel(s.value(red + 1)),
+                                      channel(s.value(red + 2))});
+            } else {
+                std::string name = "ESC[" + std::to_string(p);
+                for (std::size_t part = i + 1; part <= i + parts; ++part) {
+                    name += ':' + (s.given[part] ? std::to_string(s.values[part]) : "");
+                }
+                skip(name + "m");
+            }
+            i += parts;
+            continue;
+        }
         if (p == 0) {
             foreground_ = 7;
             background_ = 0;
@@ -380,13 +522,8 @@ void ansi_reader::select_graphic_rendition(const ansi_control_sequence& s) {
             background_ = 8 + TERMINAL_COLOUR[p - 100];
             background_approximated_ = false;
         } else if ((p == 38 || p == 48) && (s.value(i + 1) == 5 || s.value(i + 1) == 2)) {
-            const bool indexed = s.value(i + 1) == 5;
-            if (indexed) {
-                const std::uint32_t index = std::min<std::uint32_t>(s.value(i + 2), 255);
-                // The first sixteen are the terminal's own colours, in its order.
-                take_colour(p == 38, index < 16
-                                         ? VGA_COLOURS[(index & 8U) | TERMINAL_COLOUR[index & 7U]]
-                                         : palette_colour(index));
+            if (s.value(i + 1) == 5) {
+                take_indexed_colour(p == 38, s.value(i + 2));
                 i += 2;
             } else {
                 take_colour(p == 38, {channel(s.value(i + 2)), channel(s.value(i + 3)),
@@ -397,6 +534,13 @@ void ansi_reader::select_graphic_rendition(const ansi_control_sequence& s) {
             skip("ESC[" + std::to_string(p) + "m");
         }
     }
+}
+
+void ansi_reader::take_indexed_colour(bool foreground, std::uint32_t number) {
+    const std::uint32_t index = std::min<std::uint32_t>(number, 255);
+    // The first sixteen are the terminal's own colours, in its order.
+    take_colour(foreground, index < 16 ? VGA_COLOURS[(index & 8U) | TERMINAL_COLOUR[index & 7U]]
+                                       : palette_colour(index));
 }
 
 void ansi_reader::true_colour(const ansi_control_sequence& s) {
@@ -424,17 +568,41 @@ void ansi_reader::take_colour(bool foreground, const rgb& wanted) {
     }
 }
 
-void ansi_reader::finish(std::uint64_t rows) {
-    if (tokenizer_.finish()) ++cut_short_;
-    if (refused()) return;
-    // A record's height is honoured as far as the limits let the canvas grow.
-    std::uint64_t most = std::min(limits_.rows, limits_.cells / width_);
-    std::uint64_t wanted = std::min(rows, most);
-    if (wanted > this->rows()) {
-        const std::uint64_t row = row_;
-        reach_row(wanted - 1);
-        row_ = row;
+void ansi_reader::finish() {
+    const bool in_string = tokenizer_.in_string();
+    if (tokenizer_.finish()) {
+        if (in_string) {
+            note_string(tokenizer_.string_kind(), true);
+        } else {
+            ++cut_short_;
+        }
     }
+    if (refused()) return;
+    if (wanted_rows_ > rows_ && !reach_row(wanted_rows_ - 1)) return;
+    // The cells are laid out: the runs of blanks are written at last, once.
+    const std::size_t row_bytes = std::size_t{2} * width_;
+    const std::size_t size = static_cast<std::size_t>(rows_) * row_bytes;
+    try {
+        if (size > cells_.capacity()) cells_.reserve(size);
+        cells_.resize(size);
+    } catch (const std::bad_alloc&) {
+        refuse(ansi_status::no_memory, rows_ - 1);
+        return;
+    }
+    for (auto run = runs_.begin(); run != runs_.end(); ++run) {
+        if (run->second == HELD) continue;
+        const auto next = std::next(run);
+        const std::uint64_t end = next == runs_.end() ? rows_ : next->first;
+        const unsigned char value = static_cast<unsigned char>(run->second);
+        for (std::size_t at = static_cast<std::size_t>(run->first) * row_bytes;
+             at < static_cast<std::size_t>(end) * row_bytes; at += 2) {
+            cells_[at] = BLANK_CHAR;
+            cells_[at + 1] = value;
+        }
+    }
+    runs_.clear();
+    if (rows_ > 0) runs_[0] = HELD;
+    held_row_ = UINT64_MAX;
 }
 
 }  // namespace txtcel::formats

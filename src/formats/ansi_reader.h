@@ -4,12 +4,17 @@
 // sequences that act on the cursor, the colours and the modes. What a
 // sequence is comes from ansi_sequences.h; this is what it does. The
 // canvas grows downward only with what is drawn, so its memory is that of
-// the cells drawn and never of a cursor move. Nothing here reads a file or
-// prints: the reader says what it met, and its caller chooses the words.
+// the cells drawn and never of a cursor move, and rows that hold only blanks
+// of one attribute are kept as runs, not cells: an erase costs what it
+// leaves in cells, not the canvas's size, so reading stays linear in the
+// data and the canvas. Nothing here reads a file or prints: the reader says
+// what it met, and its caller chooses the words.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +26,9 @@
 namespace txtcel::formats {
 
 // The most rows a canvas may have, and the most cells: a drawing past
-// either is refused. At 80 columns the rows run out first (160 MB of
-// cells).
+// either is refused, as is a height asked for past them. At 80 columns the
+// rows run out first (160 MB of cells). The canvas's memory never exceeds
+// what the limits allow.
 constexpr std::uint64_t ANSI_MAX_ROWS = 1000000;
 constexpr std::uint64_t ANSI_MAX_CELLS = std::uint64_t{1} << 27;
 // Sequences skipped are named in the order first met, up to this many
@@ -35,15 +41,17 @@ struct ansi_limits {
 };
 
 enum class ansi_status {
-    reading,        // more data may come
-    ended,          // a 0x1A ended the data
-    too_many_rows,  // a drawing at a row past the limit; the canvas is dropped
+    reading,  // more data may come
+    ended,    // a 0x1A ended the data
+    // A drawing at a row past the limits, or a height asked for past them:
+    // the canvas is dropped.
+    too_many_rows,
     too_many_cells,
     no_memory,
 };
 
 // Sequences that were read whole but do nothing here, by a name such as
-// "ESC[r", "ESC[?25l", "ESC[4m" or "ESC P string".
+// "ESC[r", "ESC[?25l", "ESC[4m", "ESC (B" or "ESC P string".
 struct ansi_skipped {
     std::string name;
     std::uint64_t count = 0;
@@ -67,25 +75,32 @@ class ansi_reader {
     // taken for a byte no sequence holds. Returns as read() does.
     bool read_glyph(unsigned char byte);
 
+    // Asks for a canvas at least `rows` rows tall when the data ends (a
+    // record's height). Returns false, refusing the reading, when the limits
+    // do not allow so many rows: asked before reading, nothing is drawn.
+    bool want_rows(std::uint64_t rows);
+
     // Says that the data has ended: a sequence being read is cut short and
-    // dropped, and the canvas is made at least `rows` rows tall (a record's
-    // height), as far as the limits allow.
-    void finish(std::uint64_t rows = 0);
+    // dropped, the canvas is made as tall as want_rows() asked, and its cells
+    // are laid out.
+    void finish();
 
     ansi_status status() const { return status_; }
     // Whether the reading was refused, so that there is no canvas.
     bool refused() const {
         return status_ != ansi_status::reading && status_ != ansi_status::ended;
     }
-    // The row, counted from 0, whose drawing was refused.
-    std::uint64_t refused_row() const { return row_; }
+    // The row, counted from 0, whose drawing was refused (for want_rows(),
+    // the last row asked for).
+    std::uint64_t refused_row() const { return refused_row_; }
 
-    // The canvas: rows() rows of width() cells, character and attribute.
+    // The canvas, once finish() has laid it out: rows() rows of width()
+    // cells, character and attribute.
     const std::vector<unsigned char>& cells() const { return cells_; }
     // Hands the canvas over, leaving the reader with none.
     std::vector<unsigned char> take_cells() { return std::move(cells_); }
     std::uint32_t width() const { return width_; }
-    std::uint64_t rows() const { return cells_.size() / 2 / width_; }
+    std::uint64_t rows() const { return rows_; }
     // Whether bit 7 is a bright background at the end: a record said so,
     // or ESC[?33h was last.
     bool ice() const { return ice_; }
@@ -96,6 +111,9 @@ class ansi_reader {
     const std::vector<ansi_skipped>& skipped() const { return skipped_; }
     std::uint64_t other_skipped() const { return other_skipped_; }
     std::uint64_t cut_short() const { return cut_short_; }
+    // How many strings of a kind (P, ], X, ^ or _, the byte after ESC) were
+    // met, ended or not; what they set or carry is not used.
+    std::uint64_t strings_met(unsigned char kind) const;
 
   private:
     bool take_byte(unsigned char value, bool glyph);
@@ -108,22 +126,54 @@ class ansi_reader {
     // `wanted` that it can take (a background 8 unless the screen is iCE),
     // noting whether that changed it.
     void take_colour(bool foreground, const rgb& wanted);
+    // Takes entry `number` of the 256-colour palette, as take_colour does.
+    void take_indexed_colour(bool foreground, std::uint32_t number);
     void erase_in_display(std::uint32_t how);
     void erase_in_line(std::uint32_t how);
     void skip(const std::string& name);
+    void note_string(unsigned char kind, bool unterminated);
     void draw(unsigned char character);
     void next_row();
-    // Makes the canvas hold `row`. Returns false, setting the status, when
-    // it cannot.
+    // The most rows the limits allow at this width.
+    std::uint64_t most_rows() const;
+    // Refuses the reading at `row` with `status`, dropping the canvas.
+    void refuse(ansi_status status, std::uint64_t row);
+    // Makes the canvas hold `row`, as a run of blank rows where it grows.
+    // Returns false, setting the status, when it cannot.
     bool reach_row(std::uint64_t row);
-    void erase(std::uint64_t from_cell, std::uint64_t to_cell);
+    // Makes the cells of `row`, a row of the canvas, hold what it shows, so
+    // that they may be drawn on. Returns false, setting the status, when
+    // there is no memory for them.
+    bool hold_row(std::uint64_t row);
+    // Makes the rows from `from` to `to` (rows of the canvas) a run of
+    // `value`: blanks in that attribute, or HELD for rows whose cells hold
+    // what they show.
+    void set_run(std::uint64_t from, std::uint64_t to, int value);
+    // Erases the rows from `from` to `to`, cells drawn or not.
+    void erase_rows(std::uint64_t from, std::uint64_t to);
+    void erase(std::uint64_t row, std::uint32_t from_column, std::uint32_t to_column);
     unsigned char attribute() const;
+    void note_erased(std::uint64_t cells);
+
+    // A run's value for rows whose cells hold what they show.
+    static constexpr int HELD = -1;
 
     std::uint32_t width_;
     ansi_limits limits_;
     ansi_tokenizer tokenizer_;
     ansi_status status_ = ansi_status::reading;
+    std::uint64_t refused_row_ = 0;
+    // The cells of rows_ rows, row r at 2 * width_ * r, of which only the
+    // rows of HELD runs are meaningful until finish() lays them all out;
+    // never more than the limits allow.
     std::vector<unsigned char> cells_;
+    std::uint64_t rows_ = 0;
+    // The canvas's rows as runs, each from its key to the next key (or
+    // rows_): HELD, or blanks in the attribute given.
+    std::map<std::uint64_t, int> runs_;
+    // A row known to be held, so that drawing along a row looks nothing up.
+    std::uint64_t held_row_ = UINT64_MAX;
+    std::uint64_t wanted_rows_ = 0;
     std::uint64_t row_ = 0;
     std::uint32_t column_ = 0;
     std::uint64_t saved_row_ = 0;
@@ -143,6 +193,7 @@ class ansi_reader {
     std::vector<ansi_skipped> skipped_;
     std::uint64_t other_skipped_ = 0;
     std::uint64_t cut_short_ = 0;
+    std::array<std::uint64_t, 5> string_counts_{};
 };
 
 }  // namespace txtcel::formats

@@ -1,5 +1,7 @@
 #include "formats/ansi_sequences.h"
 
+#include <algorithm>
+
 namespace txtcel::formats {
 namespace {
 
@@ -9,6 +11,12 @@ constexpr unsigned char STRING_TERMINATOR = '\\';
 bool starts_string(unsigned char byte) {
     return byte == 'P' || byte == ']' || byte == 'X' || byte == '^' || byte == '_';
 }
+
+bool intermediate(unsigned char byte) { return byte >= 0x20 && byte <= 0x2F; }
+
+// The final byte of an escape: ESC Fp, Fe and Fs, and after intermediates
+// the final of an nF escape.
+bool escape_final(unsigned char byte) { return byte >= 0x30 && byte <= 0x7E; }
 
 }  // namespace
 
@@ -27,7 +35,12 @@ ansi_step ansi_tokenizer::parameter(unsigned char byte) {
     if (parameters_seen_ == 0) parameters_seen_ = 1;
     if (byte == ';' || byte == ':') {
         ++parameters_seen_;
-        if (parameters_seen_ > ANSI_MAX_PARAMETERS) s.odd = true;
+        if (parameters_seen_ > ANSI_MAX_PARAMETERS) {
+            s.odd = true;
+            s.too_many_parameters = true;
+        } else if (byte == ':') {
+            s.sub[parameters_seen_ - 1] = true;
+        }
     } else if (parameters_seen_ <= ANSI_MAX_PARAMETERS) {
         // A digit; a value too large for its type stops at the largest.
         std::size_t index = parameters_seen_ - 1;
@@ -59,13 +72,32 @@ ansi_step ansi_tokenizer::step(unsigned char byte) {
             if (starts_string(byte)) {
                 state_ = state::string;
                 string_kind_ = byte;
-                string_length_ = 0;
                 string_unterminated_ = false;
                 return {};
             }
-            state_ = state::ground;
-            escape_byte_ = byte;
-            return {ansi_token_kind::escape, false};
+            escape_intermediate_count_ = 0;
+            [[fallthrough]];
+        case state::escape_intermediate:
+            if (intermediate(byte)) {
+                if (escape_intermediate_count_ < ANSI_MAX_INTERMEDIATES) {
+                    escape_intermediates_[escape_intermediate_count_] = byte;
+                }
+                ++escape_intermediate_count_;
+                state_ = state::escape_intermediate;
+                return {};
+            }
+            if (escape_final(byte)) {
+                state_ = state::ground;
+                escape_byte_ = byte;
+                return {ansi_token_kind::escape, false};
+            }
+            // A control, DEL or a byte above 0x7E, even a second ESC, cannot
+            // follow: the ESC alone is dropped and the byte read as itself.
+            {
+                const bool lone = state_ == state::escape;
+                state_ = state::ground;
+                return {lone ? ansi_token_kind::lone_escape : ansi_token_kind::interrupted, true};
+            }
         case state::control:
             if (byte >= 0x30 && byte <= 0x3F) return parameter(byte);
             if (byte >= 0x20 && byte <= 0x2F) {
@@ -94,7 +126,7 @@ ansi_step ansi_tokenizer::step(unsigned char byte) {
                 state_ = state::string_escape;
                 return {};
             }
-            if (++string_length_ > ANSI_STRING_LIMIT) {
+            if (byte == ANSI_CAN || byte == ANSI_SUB) {
                 state_ = state::ground;
                 string_unterminated_ = true;
                 return {ansi_token_kind::string, true};
@@ -103,6 +135,14 @@ ansi_step ansi_tokenizer::step(unsigned char byte) {
         }
     }
     return {};
+}
+
+std::string ansi_tokenizer::escape_name() const {
+    std::string name = "ESC ";
+    for (std::size_t i = 0; i < std::min(escape_intermediate_count_, ANSI_MAX_INTERMEDIATES); ++i) {
+        name += static_cast<char>(escape_intermediates_[i]);
+    }
+    return name + static_cast<char>(escape_byte_);
 }
 
 bool ansi_tokenizer::finish() {

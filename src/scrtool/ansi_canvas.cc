@@ -113,19 +113,33 @@ void say_what_was_met(const std::string& name, const formats::ansi_reader& reade
     if (reader.cut_short() > 0) {
         complain_about(name, "warning: a sequence cut short by the end of the data is dropped");
     }
+    if (reader.strings_met(']') > 0) {
+        complain_about(name,
+                       "warning: the palette colours or title an ESC ] string sets are not used: "
+                       "the cells keep the 16 colours of VGA");
+    }
+    if (reader.strings_met('P') > 0) {
+        complain_about(name,
+                       "warning: the glyphs or pictures an ESC P string carries are not drawn");
+    }
 }
 
-int say_refusal(const std::string& name, const formats::ansi_reader& reader) {
+// Says why the reading was refused: a drawing, or the height `record_rows`
+// a record asked for, past the limits.
+int say_refusal(const std::string& name, const formats::ansi_reader& reader,
+                const canvas_limits& limits, std::uint64_t record_rows = 0) {
     const std::string row = std::to_string(reader.refused_row() + 1);
+    const std::string width = std::to_string(reader.width());
+    const std::string holds = std::string("; ") + limits.holder + " holds at most ";
+    const std::string what = record_rows > 0 ? "its record says " + width + " x " + row + " cells"
+                                             : "draws at row " + row;
     switch (reader.status()) {
         case formats::ansi_status::too_many_rows:
-            complain_about(name, "draws at row " + row + "; an ANSI canvas holds at most " +
-                                     std::to_string(formats::ANSI_MAX_ROWS) + " rows");
+            complain_about(name, what + holds + std::to_string(limits.most.rows) + " rows");
             break;
         case formats::ansi_status::too_many_cells:
-            complain_about(name, "draws at row " + row + " of " + std::to_string(reader.width()) +
-                                     " cells; an ANSI canvas holds at most " +
-                                     std::to_string(formats::ANSI_MAX_CELLS) + " cells");
+            complain_about(name, what + (record_rows > 0 ? "" : " of " + width + " cells") + holds +
+                                     std::to_string(limits.most.cells) + " cells");
             break;
         default:
             complain_about(name, "no memory for the canvas, at row " + row);
@@ -136,7 +150,7 @@ int say_refusal(const std::string& name, const formats::ansi_reader& reader) {
 }  // namespace
 
 int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
-                     ansi_canvas& canvas) {
+                     ansi_canvas& canvas, const canvas_limits& limits) {
     canvas = ansi_canvas{};
     if (int status = read_record(input, canvas.record)) return status;
     const bool found = canvas.record.status == formats::sauce_status::found;
@@ -151,7 +165,8 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
     if (width == 0) width = DEFAULT_WIDTH;
     std::uint64_t left = found ? canvas.record.data_size : input.size;
 
-    formats::ansi_reader reader(static_cast<std::uint32_t>(width), ice);
+    formats::ansi_reader reader(static_cast<std::uint32_t>(width), ice, limits.most);
+    if (!reader.want_rows(rows)) return say_refusal(input.name, reader, limits, rows);
     std::vector<unsigned char> load(LOAD_SIZE + 4);
     utf8_feed feed;
     if (!platform::seek_to(input.file, 0)) {
@@ -176,8 +191,8 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
                                                   : reader.read(load.data(), size);
         if (last) break;
     }
-    reader.finish(rows);
-    if (reader.refused()) return say_refusal(input.name, reader);
+    reader.finish();
+    if (reader.refused()) return say_refusal(input.name, reader, limits);
     say_what_was_met(input.name, reader);
     if (feed.problem_count > 0) {
         complain_of_utf8_problems(input.name, feed.problems.data(), feed.problems.size(),

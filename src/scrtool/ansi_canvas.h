@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ansi_reader.h"
 #include "formats/sauce.h"
 #include "scrtool/commands.h"
 #include "scrtool/streams.h"
@@ -22,15 +23,23 @@ struct ansi_canvas {
     formats::sauce_reading record;  // the file's own
 };
 
+// The most a canvas may hold, and what the messages call it when it is
+// refused for them ("an ANSI canvas holds at most ...").
+struct canvas_limits {
+    formats::ansi_limits most;
+    const char* holder = "an ANSI canvas";
+};
+
 // --- Interface ---
 
 // Reads the ANSI file in `input`, a regular file (spool a pipe first), onto
 // a canvas `width` cells wide (0: the record's TInfo1, else 80), bit 7 a
 // bright background when `ice` is set or the file says so, its text code
 // page 437 or UTF-8. Returns STATUS_OK, or STATUS_FAILED after saying why:
-// a failed read, a corrupt record, a canvas past the limits, or UTF-8 that
-// has no glyph (listed as scrtool make lists it).
+// a failed read, a corrupt record, a canvas past `limits` (a record's
+// height past them is refused before the data is read), or UTF-8 that has
+// no glyph (listed as scrtool make lists it).
 int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
-                     ansi_canvas& canvas);
+                     ansi_canvas& canvas, const canvas_limits& limits = {});
 
 }  // namespace txtcel::scrtool

@@ -372,9 +372,17 @@ int prepare_ansi(input_file& input, screen_layout& layout, const png_options& op
     picture_shape first;
     first.width = layout.width;
     if (int status = check_shape(input.name, first, options.width != 0)) return status;
+    // The canvas is held to the rows and cells of the largest picture in
+    // the font, the record's height first: it never grows past what can be
+    // drawn.
+    const std::uint64_t cell_pixels = std::uint64_t{layout.letter_width} * cell_height_of(out.font);
+    canvas_limits limits;
+    limits.most.rows = std::min(limits.most.rows, MAX_PICTURE_HEIGHT / cell_height_of(out.font));
+    limits.most.cells = std::min(limits.most.cells, MAX_PICTURE_PIXELS / cell_pixels);
+    limits.holder = "a PNG picture in this font";
     ansi_canvas canvas;
     if (int status = read_ansi_canvas(input, layout.width, options.ice || layout.ice,
-                                      encoding::cp437, canvas)) {
+                                      encoding::cp437, canvas, limits)) {
         return status;
     }
     layout.width = canvas.width;

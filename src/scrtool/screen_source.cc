@@ -191,8 +191,6 @@ bool next_file_cells(screen_source& source, const unsigned char*& cells, std::si
     }
 }
 
-}  // namespace
-
 // Draws ANSI art, described already, on its canvas, whose cells next_cells
 // then delivers at once.
 int start_ansi(screen_source& source) {
@@ -213,6 +211,8 @@ bool next_ansi_cells(screen_source& source, const unsigned char*& cells, std::si
     count = source.canvas.cells.size() / 2;
     return true;
 }
+
+}  // namespace
 
 int start_screen_source(input_file& input, std::uint64_t width, screen_source& source,
                         format_choice from) {

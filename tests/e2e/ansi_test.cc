@@ -159,6 +159,87 @@ TEST_F(ansi_run, refuses_a_canvas_past_its_rows_and_allocates_nothing_for_moves)
     EXPECT_EQ(moved.out, "");
 }
 
+// The reading stays linear in the file and the screen it makes: a row far
+// down, then the whole screen erased 400 times, leaves one row.
+TEST_F(ansi_run, erases_a_tall_canvas_in_what_it_leaves) {
+    std::string art = "\x1b[999999HX";
+    for (int i = 0; i < 400; ++i) art += "\x1b[H\x1b[J";
+    write_file(dir / "j.ans", art);
+    run_result r = run({"ansi", "--extract", "j.ans", "-o", "j.scr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir / "j.scr"), cells_of(std::string(80, ' '), '\x07'));
+}
+
+// A record's height the canvas cannot hold is refused before anything is
+// read or drawn, never cut to what it holds.
+TEST_F(ansi_run, refuses_a_record_height_past_the_canvas) {
+    const std::string record =
+        "SAUCE00" + std::string(75, ' ') + "20260101" + std::string(4, '\0') + "\x01\x01" +
+        std::string("\xff\xff\xff\xff\0\0\0\0", 8) + '\0' + '\0' + std::string(22, '\0');
+    write_file(dir / "big.ans", "hello\x1a" + record);
+    for (const char* subcommand : {"ansi", "text"}) {
+        std::vector<std::string> arguments = {subcommand, "big.ans", "-o", "big.out"};
+        if (subcommand == std::string("ansi")) arguments.insert(arguments.begin() + 1, "--extract");
+        run_result r = run(arguments);
+        EXPECT_EQ(r.status, 1) << subcommand;
+        EXPECT_EQ(r.err,
+                  "scrtool: big.ans: its record says 65535 x 65535 cells; an ANSI canvas holds "
+                  "at most 134217728 cells\n")
+            << subcommand;
+        EXPECT_EQ(files(), (std::vector<std::string>{"big.ans"})) << subcommand;
+    }
+}
+
+// What a sequence is, as the file has it: an escape ends at a byte that
+// cannot follow ESC, which is read as itself; a string is skipped whole,
+// however long; a long SGR and the strings are named for what they are.
+TEST_F(ansi_run, reads_each_sequence_whole_and_names_it_as_it_is) {
+    const struct {
+        const char* input;
+        std::string out;
+    } cases[] = {
+        {"AB\x1b\x1a"
+         "CD",
+         cells_of("AB  ", '\x07')},
+        {"AB\x1b\x1b[31mCD", cells_of("AB", '\x07') + cells_of("CD", '\x04')},
+        {"AB\x1b\xdb"
+         "C",
+         cells_of("AB\xdb"
+                  "C",
+                  '\x07')},
+    };
+    for (const auto& c : cases) {
+        run_result r = run({"ansi", "--extract", "-w", "4"}, c.input);
+        EXPECT_EQ(r.status, 0) << c.input;
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.input;
+        EXPECT_EQ(r.err,
+                  "scrtool: -: warning: 1 sequence skipped, doing nothing here: a lone ESC (1)\n")
+            << c.input;
+    }
+
+    std::string sixel = "\x1bPq";
+    for (int i = 0; i < 60000; ++i) sixel += "~?@#$";
+    run_result r = run({"ansi", "--extract", "--no-sauce", "-e", "utf-8", "-w", "4"},
+                       "\x1b]4;1;rgb:ff/00/00\x07" + sixel +
+                           "\x1b\\A\x1b\xc3\xa9\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1mB"
+                           "\x1b[38:2::255:0:0mC");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cells_of("A\x82"
+                              "B",
+                              '\x07') +
+                         cells_of("C", '\x04'));
+    EXPECT_EQ(r.err,
+              "scrtool: -: warning: 4 sequences skipped, doing nothing here: ESC ] string (1), "
+              "ESC P string (1), a lone ESC (1), ESC[m with more than 16 parameters (1)\n"
+              "scrtool: -: warning: 1 cell drawn in a colour beyond the 16 of VGA, given the "
+              "nearest\n"
+              "scrtool: -: warning: the palette colours or title an ESC ] string sets are not "
+              "used: the cells keep the 16 colours of VGA\n"
+              "scrtool: -: warning: the glyphs or pictures an ESC P string carries are not "
+              "drawn\n");
+}
+
 TEST_F(ansi_run, reads_utf8_through_the_glyph_table) {
     run_result r = run({"ansi", "--extract", "-e", "utf-8", "-w", "4"},
                        "\xe2\x95\x94\xe2\x95\x90\xe2\x97\x99\x1b[31m\xc3\xa9");

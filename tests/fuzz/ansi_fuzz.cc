@@ -1,9 +1,9 @@
 // The ANSI reader on any bytes, the fuzz input: its first byte picks the
 // width and the input is read whole and again in pieces of 3 bytes, which
 // must draw the same canvas. The canvas is held to small limits, so that
-// memory stays bounded whatever the cursor does, and every cell it holds
-// was drawn or erased within them. What it draws is written as ANSI again
-// and read back: the same cells, as drawn.
+// memory stays bounded whatever the cursor does (its capacity too), and
+// every cell it holds was drawn or erased within them. What it draws is
+// written as ANSI again and read back: the same cells, as drawn.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.finish();
     FUZZ_CHECK(whole.status() == pieces.status());
     FUZZ_CHECK(whole.cells() == pieces.cells());
-    FUZZ_CHECK(whole.cells().size() <= 2 * LIMITS.cells);
+    FUZZ_CHECK(whole.cells().capacity() <= 2 * LIMITS.cells);
     FUZZ_CHECK(whole.rows() <= LIMITS.rows);
     FUZZ_CHECK(whole.cells().size() == 2 * whole.rows() * width);
     if (whole.refused()) {
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writer.finish(out);
     formats::ansi_reader back(width, false, LIMITS);
     back.read(reinterpret_cast<const unsigned char*>(out.data()), out.size());
-    back.finish(writer.rows());
+    back.want_rows(writer.rows());
+    back.finish();
     FUZZ_CHECK(!back.refused());
     FUZZ_CHECK(back.rows() == whole.rows());
     FUZZ_CHECK(back.ice() == whole.ice());

@@ -660,6 +660,42 @@ TEST_F(png_run, refuses_an_oversized_input_before_reading_it) {
     EXPECT_EQ(files(), names{});
 }
 
+// ANSI art's canvas is held to what a picture can hold from the record's
+// height on and as it grows, so that under an address space far smaller
+// than either canvas would take it is refused for its size, not for memory.
+TEST_F(png_run, refuses_ansi_art_past_a_picture_before_its_canvas_is_made) {
+#if defined(TXTCEL_SANITIZED)
+    GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
+#endif
+    if (!testing::detail::wrapper_words().empty()) {
+        GTEST_SKIP() << "a program under a checker cannot start under an address space limit";
+    }
+    std::string tall = "hello" + sauce_tail(5, 1, 1, 0);
+    tall[1 + 5 + 96] = '\x00';  // TInfo1 4096, TInfo2 65535
+    tall[1 + 5 + 97] = '\x10';
+    tall[1 + 5 + 98] = '\xff';
+    tall[1 + 5 + 99] = '\xff';
+    write_file(dir / "tall.ans", tall);
+    write_file(dir / "far.ans", "\x1b[999999HX");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"tall.ans",
+         "scrtool: tall.ans: its record says 4096 x 65535 cells; a PNG picture in this font "
+         "holds at most 62500 rows\n"},
+        {"far.ans",
+         "scrtool: far.ans: draws at row 999999; a PNG picture in this font holds at most 62500 "
+         "rows\n"},
+    };
+    for (const auto& c : cases) {
+        run_result r = run({"png", c.name}, rlim_t{128} << 20);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, c.message);
+    }
+    EXPECT_EQ(files(), (names{"far.ans", "tall.ans"}));
+}
+
 // A failed write to standard output fails the run, as a file's does.
 TEST_F(png_run, fails_when_standard_output_fails) {
     write_file(dir / "in.scr", every_glyph(1));

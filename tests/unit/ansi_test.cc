@@ -16,14 +16,14 @@ namespace {
 using bytes = std::vector<unsigned char>;
 
 // Steps every byte of `text` and returns the kinds of the tokens, a letter
-// each: t text, c control sequence, e escape, s string, i interrupted (then
-// the byte again).
+// each: t text, c control sequence, e escape, s string, i interrupted, l a
+// lone ESC (the last three then the byte again).
 std::string token_kinds(ansi_tokenizer& tokenizer, const std::string& text) {
     std::string kinds;
     for (char c : text) {
         for (;;) {
             ansi_step step = tokenizer.step(static_cast<unsigned char>(c));
-            const char* letters = ".tcesi";
+            const char* letters = ".tcesil";
             if (step.kind != ansi_token_kind::none) kinds += letters[static_cast<int>(step.kind)];
             if (!step.again) break;
         }
@@ -41,10 +41,10 @@ TEST(ansi_tokenizer, frames_text_sequences_escapes_and_strings) {
         {"text", "ab\r\n\x01", "ttttt", false},
         {"control_sequence", "\x1b[1;31mA", "ct", false},
         {"intermediate", "\x1b[0 DA", "ct", false},
-        {"escape_and_its_byte",
+        {"escape_and_its_final_byte",
          "\x1b"
-         "cA\x1b\nB",
-         "etet", false},
+         "cA",
+         "et", false},
         {"device_control_string_to_its_terminator",
          "\x1bPab\x07"
          "c\x1b\\A",
@@ -59,6 +59,14 @@ TEST(ansi_tokenizer, frames_text_sequences_escapes_and_strings) {
         {"cut_short", "A\x1b[31", "t", true},
         {"cut_short_in_a_string", "\x1bPabc", "", true},
         {"lone_escape_at_the_end", "A\x1b", "t", true},
+        {"escape_with_intermediates", "\x1b(BA\x1b#8B", "etet", false},
+        // A byte that cannot follow ESC ends it and is read as itself.
+        {"escape_ended_by_the_end_of_file_byte", "AB\x1b\x1a", "ttlt", false},
+        {"escape_ended_by_an_escape", "\x1b\x1b[31mA", "lct", false},
+        {"escape_ended_by_a_byte_above_0x7e", "\x1b\xdb\x1b\x7f", "ltlt", false},
+        {"escape_interrupted_after_an_intermediate", "\x1b(\nA", "itt", false},
+        {"string_cancelled_by_sub", "\x1bPab\x1a", "st", false},
+        {"string_cancelled_by_can", "\x1b]ab\x18", "st", false},
     };
     for (const auto& c : cases) {
         ansi_tokenizer tokenizer;
@@ -93,14 +101,28 @@ TEST(ansi_tokenizer, reads_parameters_missing_clamped_and_marked) {
     EXPECT_EQ(tokenizer.sequence().parameter_count, 0u);
 }
 
-TEST(ansi_tokenizer, ends_a_string_at_its_limit_and_reads_on) {
+TEST(ansi_tokenizer, skips_a_string_whole_whatever_its_length) {
+    // A sixel picture of 300,000 bytes, ended by ESC \.
     ansi_tokenizer tokenizer;
-    std::string input = "\x1bP" + std::string(ANSI_STRING_LIMIT, 'x') + "A";
-    EXPECT_EQ(token_kinds(tokenizer, input), "st");
-    EXPECT_TRUE(tokenizer.string_unterminated());
-    EXPECT_EQ(token_kinds(tokenizer, "\x1bX" + std::string(ANSI_STRING_LIMIT - 1, 'x') + "\x1b\\"),
-              "s");
+    std::string sixel = "\x1bPq";
+    for (int i = 0; i < 60000; ++i) sixel += "~?@#$";
+    EXPECT_EQ(token_kinds(tokenizer, sixel + "\x1b\\A"), "st");
+    EXPECT_EQ(tokenizer.string_kind(), 'P');
     EXPECT_FALSE(tokenizer.string_unterminated());
+    EXPECT_EQ(token_kinds(tokenizer, "\x1b_" + std::string(200000, 'x')), "");
+    EXPECT_TRUE(tokenizer.in_string());
+    EXPECT_TRUE(tokenizer.finish());
+}
+
+TEST(ansi_tokenizer, marks_the_sub_parameters_of_the_colon_form) {
+    ansi_tokenizer tokenizer;
+    EXPECT_EQ(token_kinds(tokenizer, "\x1b[1;38:2::255:0:0m"), "c");
+    const ansi_control_sequence& s = tokenizer.sequence();
+    ASSERT_EQ(s.parameter_count, 7u);
+    const bool sub[] = {false, false, true, true, true, true, true};
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(s.sub[i], sub[i]) << i;
+    EXPECT_FALSE(s.given[3]);
+    EXPECT_EQ(s.value(4), 255u);
 }
 
 struct cell_check {
@@ -184,6 +206,38 @@ TEST(ansi_reader, draws_each_rule_as_ansi_sys_does) {
          {"ABCD"}},
         {"an_interrupted_sequence_is_dropped", 4, "\x1b[3\nA", {"    ", "A   "}},
         {"a_sequence_cut_short_is_dropped", 4, "A\x1b[31", {"A   "}},
+        {"an_escape_ends_at_the_end_of_file_byte",
+         4,
+         "AB\x1b\x1a"
+         "CD",
+         {"AB  "}},
+        {"an_escape_ends_at_an_escape", 4, "AB\x1b\x1b[31mCD", {"ABCD"}, {{0, 2, 0x04}}},
+        {"an_escape_ends_at_a_glyph",
+         6,
+         "AB\x1b\xdb"
+         "CD",
+         {"AB\xdb"
+          "CD "}},
+        {"an_escape_with_intermediates_is_read_whole", 4, "\x1b(BA", {"A   "}},
+        {"a_string_cancelled_by_sub_ends_the_data",
+         4,
+         "A\x1bPq~~\x1a"
+         "B",
+         {"A   "}},
+        {"an_erase_below_in_the_default_colours_ends_the_canvas",
+         4,
+         "A\r\nB\r\nC\x1b[2;1H\x1b[J",
+         {"A   ", "    "}},
+        {"an_erase_above_of_rows_never_drawn",
+         4,
+         "\x1b[6;2H\x1b[44m\x1b[1J",
+         {"    ", "    ", "    ", "    ", "    ", "    "},
+         {{0, 0, 0x17}, {4, 3, 0x17}, {5, 1, 0x17}, {5, 2, 0x07}}},
+        {"a_drawing_between_erased_rows",
+         4,
+         "\x1b[44m\x1b[3;1H\x1b[1J\x1b[J\x1b[0m\x1b[2;2HX",
+         {"    ", " X  ", "    "},
+         {{0, 0, 0x17}, {1, 0, 0x17}, {1, 1, 0x07}, {2, 3, 0x17}}},
         {"sgr_colours_in_dos_order",
          8,
          "\x1b[31mA\x1b[32mB\x1b[33mC\x1b[34mD\x1b[35mE\x1b[36mF\x1b[37mG\x1b[30mH",
@@ -213,6 +267,13 @@ TEST(ansi_reader, draws_each_rule_as_ansi_sys_does) {
           {0, 15, 0x44},
           {0, 16, 0x4A},
           {0, 17, 0x73}}},
+        // The colon form, its colour space left empty or out; a
+        // sub-parameter of another SGR is no SGR of its own.
+        {"sgr_colon_form",
+         5,
+         "\x1b[38:2::255:0:0mA\x1b[38:2:0:0:170mB\x1b[48:5:4mC\x1b[4:3;31mD\x1b[0;1:2mE",
+         {"ABCDE"},
+         {{0, 0, 0x04}, {0, 1, 0x01}, {0, 2, 0x11}, {0, 3, 0x14}, {0, 4, 0x07}}},
         // A bright colour of the sixteen as a background, where the screen
         // has eight, is the nearest of those: bright blue is blue (G).
         {"sgr_beyond_sixteen",
@@ -245,7 +306,8 @@ TEST(ansi_reader, draws_each_rule_as_ansi_sys_does) {
 TEST(ansi_reader, names_and_counts_what_it_skips) {
     ansi_reader reader = read_all(
         "\x1b[2;5r\x1b[?25l\x1b[?25l\x1b[4m\x1b"
-        "c\x1bPx\x1b\\\x1b]x\x07\x1b[0 D\x1b[6n\x1b[3\nA\x1b[",
+        "c\x1bPx\x1b\\\x1b]x\x07\x1b[0 D\x1b[6n\x1b[3\nA\x1b\xe9\x1b(0"
+        "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1m\x1b[",
         80);
     std::vector<std::string> names;
     std::vector<std::uint64_t> counts;
@@ -255,10 +317,28 @@ TEST(ansi_reader, names_and_counts_what_it_skips) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"ESC[r", "ESC[?25l", "ESC[4m", "ESC c",
                                                "ESC P string", "ESC ] string", "ESC[ D", "ESC[n",
-                                               "an interrupted sequence"}));
-    EXPECT_EQ(counts, (std::vector<std::uint64_t>{1, 2, 1, 1, 1, 1, 1, 1, 1}));
+                                               "an interrupted sequence", "a lone ESC", "ESC (0",
+                                               "ESC[m with more than 16 parameters"}));
+    EXPECT_EQ(counts, (std::vector<std::uint64_t>{1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(reader.strings_met('P'), 1u);
+    EXPECT_EQ(reader.strings_met(']'), 1u);
+    EXPECT_EQ(reader.strings_met('X'), 0u);
     EXPECT_EQ(reader.cut_short(), 1u);
     EXPECT_EQ(reader.approximated_cells(), 0u);
+}
+
+TEST(ansi_reader, names_a_string_without_its_end_for_what_it_is) {
+    // Cut by the end of the data, or cancelled by SUB, which then ends it.
+    for (const char* input : {"A\x1b]0;a title",
+                              "A\x1b]0;a title\x1a"
+                              "B"}) {
+        ansi_reader reader = read_all(input, 4);
+        ASSERT_EQ(reader.skipped().size(), 1u) << input;
+        EXPECT_EQ(reader.skipped()[0].name, "ESC ] string without its end") << input;
+        EXPECT_EQ(reader.strings_met(']'), 1u) << input;
+        EXPECT_EQ(reader.cut_short(), 0u) << input;
+        EXPECT_EQ(row_text(reader, 0), "A   ") << input;
+    }
 }
 
 TEST(ansi_reader, counts_the_cells_given_a_nearest_colour) {
@@ -292,6 +372,13 @@ TEST(ansi_reader, grows_only_with_what_is_drawn_and_refuses_past_its_limits) {
     EXPECT_EQ(far.refused_row(), 99999999u);
     EXPECT_TRUE(far.cells().empty());
 
+    // The cells grow as a vector does, but never past the limits.
+    std::string every_row;
+    for (int row = 0; row < 1000; ++row) every_row += "X\r\n";
+    ansi_reader tall = read_all(every_row, 4, {1000, 4000});
+    EXPECT_EQ(tall.rows(), 1000u);
+    EXPECT_LE(tall.cells().capacity(), 2u * 4000u);
+
     ansi_reader limited = read_all("\n\n\nX", 4, {3, 1000});
     EXPECT_EQ(limited.status(), ansi_status::too_many_rows);
     ansi_reader wide = read_all("\n\nX", 400, {100, 1000});
@@ -303,13 +390,55 @@ TEST(ansi_reader, grows_only_with_what_is_drawn_and_refuses_past_its_limits) {
 
 TEST(ansi_reader, stops_at_the_end_of_file_byte_and_grows_to_a_record_height) {
     ansi_reader reader(4);
+    EXPECT_TRUE(reader.want_rows(3));
     const std::string input = "AB\x1a\x1b[31mCD";
     EXPECT_FALSE(reader.read(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
     EXPECT_EQ(reader.status(), ansi_status::ended);
-    reader.finish(3);
+    reader.finish();
     EXPECT_EQ(reader.rows(), 3u);
     EXPECT_EQ(row_text(reader, 0), "AB  ");
     EXPECT_EQ(row_text(reader, 2), "    ");
+}
+
+TEST(ansi_reader, refuses_a_height_past_its_limits_before_anything_is_drawn) {
+    // 65,535 x 65,535 cells: past the cells a canvas holds, never cut.
+    ansi_reader huge(65535);
+    EXPECT_FALSE(huge.want_rows(65535));
+    EXPECT_EQ(huge.status(), ansi_status::too_many_cells);
+    EXPECT_EQ(huge.refused_row(), 65534u);
+    const std::string input = "A";
+    EXPECT_FALSE(huge.read(reinterpret_cast<const unsigned char*>(input.data()), input.size()));
+    huge.finish();
+    EXPECT_EQ(huge.cells().capacity(), 0u);
+
+    ansi_reader tall(4, false, {100, 1000});
+    EXPECT_FALSE(tall.want_rows(101));
+    EXPECT_EQ(tall.status(), ansi_status::too_many_rows);
+    ansi_reader within(4, false, {100, 1000});
+    EXPECT_TRUE(within.want_rows(100));
+    within.finish();
+    EXPECT_EQ(within.rows(), 100u);
+}
+
+TEST(ansi_reader, erases_by_rows_whatever_the_height_drawn) {
+    // A row far down, then the whole canvas erased 400 times: the canvas
+    // ends at the cursor's row in the default colours, and in others keeps
+    // its height with every erased cell in them.
+    std::string erases;
+    for (int i = 0; i < 400; ++i) erases += "\x1b[H\x1b[J";
+    ansi_reader plain = read_all("\x1b[999999HX" + erases, 80);
+    EXPECT_FALSE(plain.refused());
+    EXPECT_EQ(plain.rows(), 1u);
+    EXPECT_EQ(row_text(plain, 0), std::string(80, ' '));
+
+    std::string above;
+    for (int i = 0; i < 400; ++i) above += "\x1b[99999H\x1b[1J\x1b[H\x1b[J";
+    ansi_reader blue = read_all("\x1b[44m\x1b[99999;80HX" + above, 80);
+    EXPECT_EQ(blue.rows(), 99999u);
+    for (std::uint64_t row : {std::uint64_t{0}, std::uint64_t{5000}, std::uint64_t{99998}}) {
+        EXPECT_EQ(row_text(blue, row), std::string(80, ' ')) << row;
+        EXPECT_EQ(attribute_at(blue, row, 79), 0x17u) << row;
+    }
 }
 
 TEST(ansi_reader, draws_a_decoded_glyph_even_where_its_byte_is_a_control) {
@@ -320,8 +449,15 @@ TEST(ansi_reader, draws_a_decoded_glyph_even_where_its_byte_is_a_control) {
     reader.read_glyph(0x1B);
     reader.read_glyph(0x1A);
     EXPECT_EQ(reader.status(), ansi_status::reading);
+    // A glyph after ESC ends it, drawn as itself.
+    const std::string escape = "\x1b";
+    reader.read(reinterpret_cast<const unsigned char*>(escape.data()), escape.size());
+    reader.read_glyph(0x82);
     reader.finish();
     EXPECT_EQ(row_text(reader, 0), "A\x0a\x1b\x1a");
+    EXPECT_EQ(row_text(reader, 1), "\x82   ");
+    ASSERT_EQ(reader.skipped().size(), 1u);
+    EXPECT_EQ(reader.skipped()[0].name, "a lone ESC");
 }
 
 TEST(nearest_vga_colour, is_the_closest_in_rgb_and_the_lower_on_a_tie) {
@@ -531,7 +667,8 @@ TEST(ansi_writer, is_read_back_as_the_screen_it_was_given) {
             writer.finish(out);
             ansi_reader reader(width);
             reader.read(reinterpret_cast<const unsigned char*>(out.data()), out.size());
-            reader.finish(writer.rows());
+            reader.want_rows(writer.rows());
+            reader.finish();
             ASSERT_EQ(reader.rows(), writer.rows()) << width;
             EXPECT_EQ(reader.ice(), ice);
             EXPECT_TRUE(reader.skipped().empty());
