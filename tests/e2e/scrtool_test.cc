@@ -643,5 +643,33 @@ TEST_F(scrtool_run, removes_its_temporary_file_when_ended_by_a_signal) {
     }
 }
 
+// A reader that closes its pipe early (as `head -n 1` does) has what it
+// wants: the run ends quietly, by SIGPIPE as a shell expects, in every
+// subcommand that writes standard output, and leaves no file behind.
+TEST_F(scrtool_run, ends_quietly_by_sigpipe_when_its_reader_goes) {
+    std::string screen;
+    for (int r = 0; r < 2000; ++r) screen += cells(std::string(80, 'A' + r % 26), 7);
+    write_file(dir / "big.scr", screen);
+    write_file(dir / "big.txt", std::string(400000, 'x'));
+    const std::vector<std::vector<std::string>> commands = {
+        {"text", "big.scr"},
+        {"text", "-e", "cp437", "big.scr"},
+        {"make", "big.txt"},
+        {"make", "-e", "utf-8", "big.txt"},
+        {"ansi", "big.scr"},
+        {"xbin", "big.scr"},
+        {"sauce", "add", "-o", "-", "big.scr"},
+        {"text", "-o", "/dev/stdout", "big.scr"},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
+                                           testing::stdout_kind::broken_pipe);
+        EXPECT_EQ(r.signal, SIGPIPE);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(files(), (names{"big.scr", "big.txt"}));
+    }
+}
+
 }  // namespace
 }  // namespace txtcel
