@@ -671,7 +671,12 @@ void release_ending_signals() {
     if (--hold_depth == 0) ReleaseSRWLockExclusive(&ending_lock);
 }
 
-bool reader_gone() { return last_error == ERROR_BROKEN_PIPE || last_error == ERROR_NO_DATA; }
+// Windows says a pipe's reader has gone with ERROR_NO_DATA ("the pipe is
+// being closed"), wine with ERROR_PIPE_NOT_CONNECTED.
+bool reader_gone() {
+    return last_error == ERROR_NO_DATA || last_error == ERROR_BROKEN_PIPE ||
+           last_error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 void end_for_reader_gone() {
     remove_pending_temporary();

@@ -107,7 +107,7 @@ class ending_signals_held {
 };
 
 // Whether the last failure of a write was that nothing reads its pipe any
-// more (EPIPE; on Windows, a pipe broken or being closed).
+// more (EPIPE; on Windows, a pipe broken, being closed or not connected).
 bool reader_gone();
 
 // Ends the program as a program ends that writes to a pipe nobody reads:

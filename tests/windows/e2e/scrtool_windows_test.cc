@@ -186,6 +186,19 @@ TEST_F(scrtool_windows_run, writes_outputs_of_names_as_long_as_a_folder_holds) {
     }
 }
 
+// A reader that closes its pipe early has what it wants: the run ends
+// quietly, with the status a shell gives an end by SIGPIPE.
+TEST_F(scrtool_windows_run, ends_quietly_when_its_reader_goes) {
+    std::string screen;
+    for (int r = 0; r < 2000; ++r) screen += cells(std::string(80, 'A'), 7);
+    write_file(dir / "big.scr", screen);
+    run_result r =
+        testing::run_binary(program, dir, {"text", "big.scr"}, testing::stdout_kind::broken_pipe);
+    EXPECT_EQ(r.status, 141);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), names{"big.scr"});
+}
+
 // Wine replaces a read-only file where Windows refuses to: the program
 // looks at the target's attributes itself. (Wine shows a file without
 // write permission as read-only, for root too.)
