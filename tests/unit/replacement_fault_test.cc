@@ -312,11 +312,10 @@ TEST(replacement_away_from_the_target, copies_from_tmpdir_and_names_a_kept_file_
         }
         EXPECT_EQ(status, 1);
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(state.standard_error,
-                  "scrtool: " + target +
-                      ": cannot write: Input/output error; it may be cut short, and the new file "
-                      "is kept as " +
-                      tmp + "/" + kept[0] + "\n");
+        std::string expected = "scrtool: " + target;
+        expected += ": cannot write: Input/output error; it may be cut short, and the new file is ";
+        expected += "kept as " + tmp + "/" + kept[0] + "\n";
+        EXPECT_EQ(state.standard_error, expected);
         EXPECT_EQ(kept[0].rfind(".OUT.SCR.", 0), 0u);
         fs::remove(dir / "tmp" / kept[0]);
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,11 @@ using testing::write_file;
 
 enum class call { mkostemp, ftruncate, rename, unlink };
 
-// Which call raises which signal, counted from 1 for each kind of call.
+// Which call raises which signal, once.
 struct raise_state {
     call raising = call::mkostemp;
-    int at = 0;
     int signal_number = 0;
-    int made = 0;
+    bool raised = false;
 };
 
 raise_state state;
@@ -41,7 +41,9 @@ raise_state state;
 const platform::posix_calls& host() { return platform::host_calls(); }
 
 void after(call kind) {
-    if (kind == state.raising && ++state.made == state.at) raise(state.signal_number);
+    if (kind != state.raising || state.raised) return;
+    state.raised = true;
+    raise(state.signal_number);
 }
 
 platform::posix_calls raising_calls() {
@@ -75,59 +77,30 @@ const std::string CELLS =
 
 struct signal_case {
     const char* name;
-    std::vector<std::string> arguments;  // names relative to the directory
-    call raising;
-    int at;
-    int signal_number;
+    const char* command;  // its words, the names relative to the directory
     const char* target;
-    bool written;       // the target holds the new bytes
-    bool kept;          // the finished temporary file is kept, and named
     const char* error;  // what standard error must match
+    call raising;       // raises the signal the first time it is made
+    int signal_number;
+    bool written;  // the target holds the new bytes
+    bool kept;     // the finished temporary file is kept, and named
 };
 
 void PrintTo(const signal_case& c, std::ostream* os) { *os << c.name; }
 
+// h1.scr has a second link, so sauce add copies the new bytes into it: the
+// ftruncate ends the copy, and the unlink removes the finished file.
 const signal_case CASES[] = {
-    // The file exists before mkostemp returns.
-    {"just_after_the_temporary_file_is_made",
-     {"make", "-o", "OUT.SCR", "in.txt"},
-     call::mkostemp,
-     1,
-     SIGINT,
-     "OUT.SCR",
-     false,
-     false,
-     "^$"},
-    {"just_after_the_rename",
-     {"make", "-o", "OUT.SCR", "in.txt"},
-     call::rename,
-     1,
-     SIGTERM,
-     "OUT.SCR",
-     true,
-     false,
-     "^$"},
-    // h1.scr has a second link, so the new bytes are copied into it; the
-    // ftruncate ends the copy, the unlink removes the finished file.
-    {"during_the_copy_in_place",
-     {"sauce", "add", "--title", "T", "h1.scr"},
-     call::ftruncate,
-     1,
-     SIGHUP,
-     "h1.scr",
-     true,
-     true,
+    {"just_after_the_temporary_file_is_made", "make -o OUT.SCR in.txt", "OUT.SCR", "^$",
+     call::mkostemp, SIGINT, false, false},
+    {"just_after_the_rename", "make -o OUT.SCR in.txt", "OUT.SCR", "^$", call::rename, SIGTERM,
+     true, false},
+    {"during_the_copy_in_place", "sauce add --title T h1.scr", "h1.scr",
      "^scrtool: [^\n]*h1\\.scr: interrupted while it was rewritten in place; the new file is "
-     "kept as [^\n]*\\.h1\\.scr\\.[^\n]*\n$"},
-    {"just_after_the_copy_is_removed",
-     {"sauce", "add", "--title", "T", "h1.scr"},
-     call::unlink,
-     1,
-     SIGTERM,
-     "h1.scr",
-     true,
-     false,
-     "^$"},
+     "kept as [^\n]*\\.h1\\.scr\\.[^\n]*\n$",
+     call::ftruncate, SIGHUP, true, true},
+    {"just_after_the_copy_is_removed", "sauce add --title T h1.scr", "h1.scr", "^$", call::unlink,
+     SIGTERM, true, false},
 };
 
 class replacement_signal : public ::testing::TestWithParam<signal_case> {};
@@ -135,6 +108,7 @@ class replacement_signal : public ::testing::TestWithParam<signal_case> {};
 // Runs scrtool as its main() does, with the fault table in place.
 void run_scrtool(const std::vector<std::string>& words) {
     std::vector<const char*> argv;
+    argv.reserve(words.size());
     for (const std::string& w : words) argv.push_back(w.c_str());
     platform::prepare_scrtool_process();
     platform::active_calls() = raising_calls();
@@ -152,10 +126,11 @@ TEST_P(replacement_signal, leaves_no_temporary_file_but_one_it_names) {
     const std::vector<std::string> names_before = sorted_names(dir.path());
     const std::string target_before = read_file(dir / c.target);
     std::vector<std::string> words = {"scrtool"};
-    for (const std::string& a : c.arguments) {
+    std::istringstream command(c.command);
+    for (std::string a; command >> a;) {
         words.push_back(a.find('.') != std::string::npos ? (dir / a).string() : a);
     }
-    state = raise_state{c.raising, c.at, c.signal_number, 0};
+    state = raise_state{c.raising, c.signal_number, false};
     EXPECT_EXIT(run_scrtool(words), ::testing::KilledBySignal(c.signal_number), c.error);
 
     std::vector<std::string> names = sorted_names(dir.path());
