@@ -421,7 +421,7 @@ bool rewrite_in_place(replacement& out) {
         copy_pending = true;
         temporary_pending = false;
     }
-    std::string buffer(64 * 1024, '\0');
+    std::string buffer(std::size_t{64} * 1024, '\0');
     auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
     bool copied = true;
     bool touched = false;  // the target has been written to
