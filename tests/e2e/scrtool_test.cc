@@ -711,7 +711,8 @@ TEST_F(scrtool_run, removes_its_temporary_file_when_ended_by_a_signal) {
 // subcommand that writes standard output, and leaves no file behind.
 TEST_F(scrtool_run, ends_quietly_by_sigpipe_when_its_reader_goes) {
     std::string screen;
-    for (int r = 0; r < 2000; ++r) screen += cells(std::string(80, 'A' + r % 26), 7);
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int r = 0; r < 2000; ++r) screen += cells(std::string(80, letters[r % 26]), 7);
     write_file(dir / "big.scr", screen);
     write_file(dir / "big.txt", std::string(400000, 'x'));
     const std::vector<std::vector<std::string>> commands = {
