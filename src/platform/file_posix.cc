@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,9 +25,10 @@ int host_access(const char* name, int mode) {
     return ::faccessat(AT_FDCWD, name, mode, AT_EACCESS);
 }
 
-const posix_calls HOST_CALLS = {host_open,   ::read,     ::pread, ::write,    ::lseek,    ::fstat,
-                                ::ftruncate, ::flock,    ::close, host_lstat, ::readlink, host_stat,
-                                host_access, ::mkostemp, ::chown, ::chmod,    ::rename,   ::unlink};
+const posix_calls HOST_CALLS = {host_open,  ::read,      ::pread,     ::write,    ::lseek,
+                                ::fstat,    ::ftruncate, ::flock,     ::close,    host_lstat,
+                                ::readlink, host_stat,   host_access, ::mkostemp, ::chown,
+                                ::chmod,    ::rename,    ::unlink,    ::listxattr};
 
 posix_calls active = HOST_CALLS;
 
@@ -223,6 +226,20 @@ char copy_notice[3 * 4096];
 std::size_t copy_notice_size = 0;
 volatile sig_atomic_t copy_pending = 0;
 
+// The signals that end a run, after removing its temporary file.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : ENDING_SIGNALS) sigaddset(&set, signal_number);
+    return set;
+}
+
+// How deep the calling thread's holds go, and its mask before the first.
+thread_local int hold_depth = 0;
+thread_local sigset_t mask_before_hold;
+
 void remove_temporary_and_end(int signal_number) {
     if (copy_pending != 0) {
         ssize_t ignored = write(STDERR_FILENO, copy_notice, copy_notice_size);
@@ -235,8 +252,11 @@ void remove_temporary_and_end(int signal_number) {
     raise(signal_number);
 }
 
+// Registers the temporary file for the signal handler. Called with the
+// ending signals held.
 void set_pending_temporary(const std::string& name) {
     temporary_pending = 0;
+    copy_pending = 0;
     if (name.empty() || name.size() >= sizeof pending_temporary) return;
     std::memcpy(pending_temporary, name.c_str(), name.size() + 1);
     temporary_pending = 1;
@@ -301,6 +321,11 @@ mode_t new_file_mode() {
 // untouched, and a failure removes the temporary file as any other does;
 // after it the temporary file is kept (out.temporary_kept), as it may hold
 // the only whole copy. Returns false when anything fails.
+//
+// Each change of what a signal would do (remove the temporary file, or
+// keep it and say so) is made with the ending signals held, so that a
+// signal never removes the only whole copy and its notice never names a
+// file that is gone.
 bool rewrite_in_place(replacement& out) {
     file from;
     file to;
@@ -314,11 +339,14 @@ bool rewrite_in_place(replacement& out) {
         abandon_replacement(out);
         return false;
     }
-    std::size_t notice = std::min(out.interrupted_notice.size(), sizeof copy_notice);
-    std::copy_n(out.interrupted_notice.data(), notice, copy_notice);
-    copy_notice_size = notice;
-    copy_pending = 1;
-    temporary_pending = 0;
+    {
+        ending_signals_held held;
+        std::size_t notice = std::min(out.interrupted_notice.size(), sizeof copy_notice);
+        std::copy_n(out.interrupted_notice.data(), notice, copy_notice);
+        copy_notice_size = notice;
+        copy_pending = 1;
+        temporary_pending = 0;
+    }
     unsigned char buffer[64 * 1024];
     bool copied = true;
     bool touched = false;  // the target has been written to
@@ -343,24 +371,46 @@ bool rewrite_in_place(replacement& out) {
     int error = last_error;
     close_file(from);
     last_error = error;
-    if (!copied) {
+    if (!copied && !touched) {
+        ending_signals_held held;
+        abandon_replacement(out);
         copy_pending = 0;
-        if (!touched) {
-            abandon_replacement(out);
-            return false;
-        }
+        return false;
+    }
+    if (!copied) {
+        // The notice stays armed until the failure has been reported.
         out.temporary_kept = true;
         return false;
     }
     out.target_written = true;
-    bool removed = active.unlink(out.temporary.c_str()) == 0 || failure();
-    copy_pending = 0;
-    if (!removed) {
+    ending_signals_held held;
+    if (active.unlink(out.temporary.c_str()) != 0) {
+        failure();
         out.temporary_kept = true;
         return false;
     }
+    copy_pending = 0;
     out.temporary.clear();
     return true;
+}
+
+// Where a temporary file goes that cannot go beside its target.
+std::string temporary_directory() {
+    const char* directory = std::getenv("TMPDIR");
+    return directory != nullptr && *directory != '\0' ? directory : "/tmp";
+}
+
+// Makes the temporary file from `pattern` and registers it for the signal
+// handler, with the ending signals held from before it exists until it is
+// registered. Returns its descriptor, or -1.
+int make_temporary(std::string& pattern, replacement& out) {
+    ending_signals_held held;
+    int descriptor = active.mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor >= 0) {
+        out.temporary = pattern;
+        set_pending_temporary(out.temporary);
+    }
+    return descriptor;
 }
 
 // Whether the standard stream was closed when the process started; see
@@ -431,12 +481,19 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
         return failure(), replacement_result::failed;
     }
     std::string pattern = temporary_pattern(out.target);
-    int descriptor = off_standard_descriptors(active.mkostemp(pattern.data(), O_CLOEXEC));
-    if (descriptor < 0) return failure(), replacement_result::failed;
-    out.temporary = pattern;
-    set_pending_temporary(out.temporary);
+    int made = make_temporary(pattern, out);
+    if (made < 0 && exists && (errno == EACCES || errno == EPERM)) {
+        // A file the user may write in a directory it may not is rewritten
+        // in place, from a temporary file where one can be made.
+        pattern = temporary_pattern(temporary_directory() + "/" +
+                                    out.target.substr(out.target.rfind('/') + 1));
+        out.away_from_target = true;
+        made = make_temporary(pattern, out);
+    }
+    int descriptor = off_standard_descriptors(made);
     struct stat opened;
-    if (!adopt(descriptor, out.output, opened)) {
+    if (descriptor < 0 || !adopt(descriptor, out.output, opened)) {
+        if (descriptor < 0) failure();
         abandon_replacement(out);
         return replacement_result::failed;
     }
@@ -451,9 +508,16 @@ bool commit_replacement(replacement& out) {
     // The output may have been closed by its writer already.
     bool done = close_file(out.output) && known;
     // A file with other names is rewritten in place, so that every name
-    // sees the new bytes; so is one whose owner or group a new file cannot
-    // be given.
-    bool in_place = exists && status.st_nlink > 1;
+    // sees the new bytes; so is one with extended attributes, which a new
+    // file would not have (of an access control list, chmod would give the
+    // new file's group the list's mask), one whose owner or group a new
+    // file cannot be given, and one whose temporary file is elsewhere.
+    bool in_place = out.away_from_target || (exists && status.st_nlink > 1);
+    if (done && exists && !in_place) {
+        ssize_t listed = active.listxattr(out.target.c_str(), nullptr, 0);
+        in_place = listed > 0;
+        done = listed >= 0 || errno == ENOTSUP || failure();
+    }
     if (done && exists && !in_place &&
         active.chown(out.temporary.c_str(), status.st_uid, status.st_gid) != 0) {
         in_place = errno == EPERM || errno == EINVAL;
@@ -463,12 +527,15 @@ bool commit_replacement(replacement& out) {
     // The target's permissions, or those a new file gets under the umask.
     mode_t mode = exists ? status.st_mode & 07777 : new_file_mode();
     done = done && (active.chmod(out.temporary.c_str(), mode) == 0 || failure());
-    done = done && (active.rename(out.temporary.c_str(), out.target.c_str()) == 0 || failure());
+    if (done) {
+        ending_signals_held held;
+        done = active.rename(out.temporary.c_str(), out.target.c_str()) == 0 || failure();
+        if (done) temporary_pending = 0;
+    }
     if (!done) {
         abandon_replacement(out);
         return false;
     }
-    temporary_pending = 0;
     out.temporary.clear();
     out.target_written = true;
     return true;
@@ -478,11 +545,46 @@ void abandon_replacement(replacement& out) {
     int error = last_error;
     close_file(out.output);
     if (!out.temporary.empty()) {
-        temporary_pending = 0;
+        ending_signals_held held;
         active.unlink(out.temporary.c_str());
+        temporary_pending = 0;
         out.temporary.clear();
     }
     last_error = error;
+}
+
+void forget_kept_temporary() {
+    ending_signals_held held;
+    copy_pending = 0;
+}
+
+// Neither changes errno, which a caller may be about to report.
+void hold_ending_signals() {
+    if (hold_depth++ > 0) return;
+    int error = errno;
+    sigset_t ending = ending_signals();
+    pthread_sigmask(SIG_BLOCK, &ending, &mask_before_hold);
+    errno = error;
+}
+
+void release_ending_signals() {
+    if (--hold_depth > 0) return;
+    int error = errno;
+    pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+    errno = error;
+}
+
+bool reader_gone() { return last_error == EPIPE; }
+
+void end_for_reader_gone() {
+    remove_pending_temporary();
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+    raise(SIGPIPE);
+    std::_Exit(128 + SIGPIPE);  // not reached
 }
 
 bool names_own_descriptor(const char* name, int& descriptor) {
@@ -528,10 +630,7 @@ bool standard_stream_open(int descriptor) {
 }
 
 bool create_spool(file& spool) {
-    const char* directory = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
-        "/scrtool-spool.XXXXXX";
+    std::string pattern = temporary_directory() + "/scrtool-spool.XXXXXX";
     int descriptor = off_standard_descriptors(active.mkostemp(pattern.data(), O_CLOEXEC));
     if (descriptor < 0) return failure();
     active.unlink(pattern.c_str());  // the file lives as long as its descriptor
@@ -548,10 +647,12 @@ std::string error_text() { return std::strerror(last_error); }
 
 void prepare_scrtool_process() {
     prepare_process();
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal_number : ENDING_SIGNALS) {
+        // One handler at a time: a second signal waits for the first to end
+        // the run.
         struct sigaction action = {};
         action.sa_handler = remove_temporary_and_end;
-        sigemptyset(&action.sa_mask);
+        action.sa_mask = ending_signals();
         sigaction(signal_number, &action, nullptr);
     }
 }

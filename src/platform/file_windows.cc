@@ -3,8 +3,10 @@
 #include <malloc.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/scrtool_file.h"
@@ -254,6 +256,17 @@ DWORD saved_console_mode = 0;
 // handler, which runs on a thread of its own while the program goes on.
 wchar_t pending_temporary[32768];
 std::atomic<bool> temporary_pending{false};
+// While a finished temporary file is copied into its target, the handler
+// keeps the file and prints this notice, as the target may be cut short.
+char copy_notice[3 * 32768];
+std::size_t copy_notice_size = 0;
+std::atomic<bool> copy_pending{false};
+
+// Taken by hold_ending_signals and by the handler, which never lets it go:
+// the program stops at its next change of what the handler would do, and
+// the handler never sees one half made. The holds of one thread nest.
+SRWLOCK ending_lock = SRWLOCK_INIT;
+thread_local int hold_depth = 0;
 
 void restore_console() {
     if (UINT code_page = saved_output_code_page.exchange(0); code_page != 0) {
@@ -263,14 +276,26 @@ void restore_console() {
 }
 
 BOOL WINAPI end_on_console_event(DWORD) {
-    // The file is still open, shared for deleting: it goes when the process
-    // closes it, as the process ends.
-    if (temporary_pending.exchange(false)) DeleteFileW(pending_temporary);
+    AcquireSRWLockExclusive(&ending_lock);
+    if (copy_pending) {
+        HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+        DWORD put;
+        if (error != nullptr && error != INVALID_HANDLE_VALUE) {
+            WriteFile(error, copy_notice, static_cast<DWORD>(copy_notice_size), &put, nullptr);
+        }
+    } else if (temporary_pending.exchange(false)) {
+        // The file is still open, shared for deleting: it goes when the
+        // process closes it, as the process ends.
+        DeleteFileW(pending_temporary);
+    }
     restore_console();
     return FALSE;  // the system's own handler ends the process
 }
 
+// Registers the temporary file for the console event handler. Called with
+// the ending signals held.
 void set_pending_temporary(const std::wstring& name) {
+    copy_pending = false;
     temporary_pending = false;
     if (name.empty() || name.size() >= sizeof pending_temporary / sizeof *pending_temporary) return;
     name.copy(pending_temporary, name.size());
@@ -299,6 +324,10 @@ std::size_t directory_length(const std::string& name) {
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
+// The length of the part of a temporary file's name that tells it from
+// others.
+constexpr int SUFFIX_LENGTH = 8;
+
 // A name for a temporary file that nothing else is likely to choose.
 std::string unlikely_suffix() {
     static unsigned counter = 0;
@@ -308,7 +337,7 @@ std::string unlikely_suffix() {
                           (std::uint64_t{GetCurrentProcessId()} << 20) ^ ++counter;
     const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string suffix;
-    for (int i = 0; i < 8; ++i, mixed /= 36) suffix += digits[mixed % 36];
+    for (int i = 0; i < SUFFIX_LENGTH; ++i, mixed /= 36) suffix += digits[mixed % 36];
     return suffix;
 }
 
@@ -333,6 +362,125 @@ bool create_new_file(const std::string& stem, const char* ending, DWORD flags, f
         return true;
     }
     return failure(ERROR_FILE_EXISTS);
+}
+
+// The longest name a folder entry holds, in UTF-16 units.
+constexpr std::size_t NAME_LIMIT = 255;
+
+// The start of the name of the temporary file beside `target`, to which
+// the suffix and TEMPORARY_ENDING are added: its folder, a dot, its name,
+// cut short (at the start of a character) where the whole would not fit in
+// a folder entry, and a dot.
+constexpr const char* TEMPORARY_ENDING = ".tmp";
+
+std::string temporary_stem(const std::string& target) {
+    std::size_t directory = directory_length(target);
+    std::string base = target.substr(directory);
+    const std::size_t room =
+        NAME_LIMIT - std::strlen("..") - SUFFIX_LENGTH - std::strlen(TEMPORARY_ENDING);
+    std::size_t units = 0;
+    std::size_t cut = 0;
+    while (cut < base.size()) {
+        auto lead = static_cast<unsigned char>(base[cut]);
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::size_t width = length == 4 ? 2 : 1;  // four bytes are a UTF-16 pair
+        if (units + width > room) break;
+        units += width;
+        cut = std::min(cut + length, base.size());
+    }
+    base.resize(cut);
+    return target.substr(0, directory) + "." + base + ".";
+}
+
+// Copies the finished temporary file into the target's own bytes, for a
+// target that must stay the same file, as the POSIX layer does: until the
+// first write the target is untouched and a failure removes the temporary
+// file; after it the file is kept (out.temporary_kept). Each change of what
+// the console event handler would do is made holding its lock. Returns
+// false when anything fails.
+bool rewrite_in_place(replacement& out) {
+    file from;
+    file to;
+    DWORD type;
+    bool opened = open_file(out.temporary.c_str(), GENERIC_READ, OPEN_EXISTING, from, type) &&
+                  open_file(out.target.c_str(), GENERIC_WRITE, OPEN_EXISTING, to, type) &&
+                  lock_exclusively(handle_of(to));
+    if (!opened) {
+        DWORD error = last_error;
+        close_file(from);
+        close_file(to);
+        last_error = error;
+        abandon_replacement(out);
+        return false;
+    }
+    {
+        ending_signals_held held;
+        std::size_t notice = std::min(out.interrupted_notice.size(), sizeof copy_notice);
+        std::copy_n(out.interrupted_notice.data(), notice, copy_notice);
+        copy_notice_size = notice;
+        copy_pending = true;
+        temporary_pending = false;
+    }
+    std::string buffer(std::size_t{64} * 1024, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+    bool copied = true;
+    bool touched = false;  // the target has been written to
+    for (;;) {
+        std::int64_t got = read_load(from, bytes, buffer.size());
+        if (got <= 0) {
+            copied = got == 0;
+            break;
+        }
+        touched = true;
+        if (!write_all(to, bytes, static_cast<std::size_t>(got))) {
+            copied = false;
+            break;
+        }
+    }
+    touched = touched || copied;  // an empty copy is about to cut the target
+    copied = copied && (active.set_end_of_file(handle_of(to)) != FALSE || failure());
+    bool closed = close_file(to);
+    copied = copied && closed;
+    DWORD error = last_error;
+    close_file(from);
+    last_error = error;
+    if (!copied && !touched) {
+        ending_signals_held held;
+        abandon_replacement(out);
+        copy_pending = false;
+        return false;
+    }
+    if (!copied) {
+        // The notice stays armed until the failure has been reported.
+        out.temporary_kept = true;
+        return false;
+    }
+    out.target_written = true;
+    ending_signals_held held;
+    if (DeleteFileW(wide_name(out.temporary).c_str()) == FALSE) {
+        failure();
+        out.temporary_kept = true;
+        return false;
+    }
+    copy_pending = false;
+    out.temporary.clear();
+    return true;
+}
+
+// The number of names of the file `name`, or 0 when it cannot be found out.
+DWORD link_count(const std::string& name) {
+    std::wstring wide = wide_name(name);
+    HANDLE handle = active.create_file(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return failure(), 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    DWORD links = active.get_file_information(handle, &information) != FALSE
+                      ? information.nNumberOfLinks
+                      : (failure(), 0);
+    DWORD error = last_error;
+    active.close_handle(handle);
+    last_error = error;
+    return links;
 }
 
 // The path of the file a symbolic link or junction leads to, or the name as
@@ -444,9 +592,11 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
         failure(ERROR_ACCESS_DENIED);
         return replacement_result::failed;
     }
-    std::size_t directory = directory_length(out.target);
-    std::string stem = out.target.substr(0, directory) + "." + out.target.substr(directory) + ".";
-    if (!create_new_file(stem, ".tmp", FILE_ATTRIBUTE_NORMAL, out.output, out.temporary)) {
+    // From before the file is made until it is registered, the console
+    // event handler waits: it then removes the file.
+    ending_signals_held held;
+    if (!create_new_file(temporary_stem(out.target), TEMPORARY_ENDING, FILE_ATTRIBUTE_NORMAL,
+                         out.output, out.temporary)) {
         return replacement_result::failed;
     }
     set_pending_temporary(wide_name(out.temporary));
@@ -471,18 +621,28 @@ bool commit_replacement(replacement& out) {
         (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         done = failure(ERROR_ACCESS_DENIED);
     }
+    // A file with other names is rewritten in place, so that every name
+    // sees the new bytes.
+    if (done && attributes != INVALID_FILE_ATTRIBUTES) {
+        DWORD links = link_count(out.target);
+        if (links > 1) return rewrite_in_place(out);
+        done = links != 0;
+    }
     if (done && attributes != INVALID_FILE_ATTRIBUTES && (attributes & KEPT) != 0) {
         done = SetFileAttributesW(temporary.c_str(), attributes & KEPT) != FALSE || failure();
     }
-    done = done &&
-           (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE ||
-            failure());
+    if (done) {
+        ending_signals_held held;
+        done = MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE ||
+               failure();
+        if (done) temporary_pending = false;
+    }
     if (!done) {
         abandon_replacement(out);
         return false;
     }
-    temporary_pending = false;
     out.temporary.clear();
+    out.target_written = true;
     return true;
 }
 
@@ -490,11 +650,38 @@ void abandon_replacement(replacement& out) {
     DWORD error = last_error;
     close_file(out.output);
     if (!out.temporary.empty()) {
-        temporary_pending = false;
+        ending_signals_held held;
         DeleteFileW(wide_name(out.temporary).c_str());
+        temporary_pending = false;
         out.temporary.clear();
     }
     last_error = error;
+}
+
+void forget_kept_temporary() {
+    ending_signals_held held;
+    copy_pending = false;
+}
+
+void hold_ending_signals() {
+    if (hold_depth++ == 0) AcquireSRWLockExclusive(&ending_lock);
+}
+
+void release_ending_signals() {
+    if (--hold_depth == 0) ReleaseSRWLockExclusive(&ending_lock);
+}
+
+// Windows says a pipe's reader has gone with ERROR_NO_DATA ("the pipe is
+// being closed"), wine with ERROR_PIPE_NOT_CONNECTED.
+bool reader_gone() {
+    return last_error == ERROR_NO_DATA || last_error == ERROR_BROKEN_PIPE ||
+           last_error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+void end_for_reader_gone() {
+    remove_pending_temporary();
+    restore_console();
+    std::_Exit(128 + 13);  // as a shell reports an end by SIGPIPE
 }
 
 bool create_spool(file& spool) {

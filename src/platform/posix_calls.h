@@ -27,6 +27,7 @@ struct posix_calls {
     int (*chmod)(const char* name, mode_t mode);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* name);
+    ssize_t (*listxattr)(const char* name, char* list, size_t size);
 };
 
 // The host's own calls.

@@ -44,9 +44,11 @@ bool seek_to(file& f, std::uint64_t offset);
 //
 // The replaced file stays what it was: one the user may not write is
 // refused, and its owner, group and permissions go to the new file. A file
-// with other hard links, or one whose owner or group cannot be given to the
-// new file, is rewritten in place from the finished temporary file instead,
-// so that it stays the same file.
+// with other hard links, one whose owner or group cannot be given to the
+// new file, and on POSIX one with extended attributes (an access control
+// list is one) is rewritten in place from the finished temporary file
+// instead, so that it stays the same file. So is a file in a directory the
+// user may not write, from a temporary file in TMPDIR (or /tmp).
 struct replacement {
     file output;
     std::string target;     // the file replaced, its links followed
@@ -56,6 +58,9 @@ struct replacement {
     std::string interrupted_notice;
     bool target_written = false;  // set by commit_replacement
     bool temporary_kept = false;  // by commit_replacement, with its name in `temporary`
+    // The temporary file is not beside the target (whose directory the user
+    // may not write), so the target is rewritten in place.
+    bool away_from_target = false;
 };
 
 enum class replacement_result { ok, is_input, failed };
@@ -78,6 +83,37 @@ bool commit_replacement(replacement& out);
 
 // Closes the output and removes the temporary file, if any. Quiet.
 void abandon_replacement(replacement& out);
+
+// Forgets a temporary file that commit_replacement kept (temporary_kept),
+// once its message has been written: until then a signal that ends the run
+// says where the file is, as the message would.
+void forget_kept_temporary();
+
+// Holds back SIGINT, SIGTERM and SIGHUP from the calling thread until the
+// matching release (on Windows, the console's events, whose handler runs on
+// a thread of its own, wait for it): one that comes meanwhile takes effect
+// at the release. Holds nest. A thread started while they are held never
+// takes them, so that they are taken only where a replacement's state is
+// known. It allocates nothing.
+void hold_ending_signals();
+void release_ending_signals();
+
+class ending_signals_held {
+  public:
+    ending_signals_held() { hold_ending_signals(); }
+    ~ending_signals_held() { release_ending_signals(); }
+    ending_signals_held(const ending_signals_held&) = delete;
+    ending_signals_held& operator=(const ending_signals_held&) = delete;
+};
+
+// Whether the last failure of a write was that nothing reads its pipe any
+// more (EPIPE; on Windows, a pipe broken, being closed or not connected).
+bool reader_gone();
+
+// Ends the program as a program ends that writes to a pipe nobody reads:
+// quietly, after removing the temporary file of the replacement under way,
+// by SIGPIPE (on Windows, with status 141, as a shell reports SIGPIPE).
+[[noreturn]] void end_for_reader_gone();
 
 // Removes the temporary file of the replacement under way, if any, for a
 // program that must end at once (as for want of memory). It allocates

@@ -37,8 +37,7 @@ bool convert_cp437(input_file& input, screen_stream& output, const output_file& 
     step_result converted = convert_text_stream(text, output, line);
     if (converted == step_result::read_failed)
         complain_about(input.name, "read failed: " + platform::error_text());
-    if (converted == step_result::write_failed)
-        complain_about(out.name, "write failed: " + platform::error_text());
+    if (converted == step_result::write_failed) complain_of_failed_write(out.name);
     close_text_stream(text);
     return converted == step_result::done;
 }
@@ -60,7 +59,7 @@ bool convert_utf8(input_file& input, screen_stream& output, const output_file& o
     }
     bool read = !text.failed;
     if (!read) complain_about(input.name, "read failed: " + platform::error_text());
-    if (!written) complain_about(out.name, "write failed: " + platform::error_text());
+    if (!written) complain_of_failed_write(out.name);
     complain_of_utf8_problems(input.name, text.problems.data(), kept_utf8_problems(text),
                               text.problem_count);
     bool clean = text.problem_count == 0;
@@ -112,13 +111,13 @@ int run_make(const make_options& options) {
                                " rows, more than --rows " + std::to_string(options.rows));
             status = STATUS_FAILED;
         } else if (!put_blank_cells(stream, wanted - cells, *attribute)) {
-            complain_about(output.name, "write failed: " + platform::error_text());
+            complain_of_failed_write(output.name);
             status = STATUS_FAILED;
         }
     }
     bool had_failed = stream.failed;
     if (!close_screen_stream(stream) && status == STATUS_OK) {
-        if (!had_failed) complain_about(output.name, "write failed: " + platform::error_text());
+        if (!had_failed) complain_of_failed_write(output.name);
         status = STATUS_FAILED;
     }
     return finish_output(output, status);

@@ -90,6 +90,11 @@ void complain_about(std::string_view name, std::string_view text) {
     complain(line);
 }
 
+void complain_of_failed_write(std::string_view name) {
+    if (platform::reader_gone()) platform::end_for_reader_gone();
+    complain_about(name, "write failed: " + platform::error_text());
+}
+
 int open_input(const std::string& name, input_file& input) {
     input = input_file{};
     input.name = shown(name);
@@ -259,6 +264,7 @@ int finish_output(output_file& output, int status) {
         complain_about(output.name, "cannot write: " + platform::error_text() +
                                         "; it may be cut short, and " + kept_as);
     }
+    if (replacement.temporary_kept) platform::forget_kept_temporary();
     return STATUS_FAILED;
 }
 
@@ -279,7 +285,7 @@ bool byte_writer::flush() {
         return false;
     }
     if (used_ > 0 && !platform::write_all(output_->file(), buffer_.get(), used_)) {
-        complain_about(output_->name, "write failed: " + platform::error_text());
+        complain_of_failed_write(output_->name);
         output_->failed = true;
     }
     used_ = 0;

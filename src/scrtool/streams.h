@@ -50,6 +50,12 @@ void complain_about(std::string_view name, std::string_view text);
 // until its turn. Returns where they went before (null: standard error).
 std::string* hold_messages(std::string* into);
 
+// Says that a write to the output `name` failed, in the system's words.
+// But a pipe that nobody reads any more (its reader, such as head(1), has
+// what it wants) is no failure to report: the run ends at once, quietly,
+// as platform::end_for_reader_gone ends it.
+void complain_of_failed_write(std::string_view name);
+
 // A file name for a message, as platform::put_shown_name shows it: each
 // control byte as '?', so that a name cannot move the cursor or forge a
 // line.

@@ -2,10 +2,16 @@
 
 #include <system_error>
 
+#include "platform/scrtool_file.h"
+
 namespace txtcel::scrtool {
 
 worker_pool::worker_pool(unsigned most) {
     threads_.reserve(most);
+    // A thread starts with its creator's signal mask: the threads never take
+    // the signals that end the run, which the main thread alone takes, where
+    // it knows what its output's temporary file is.
+    platform::ending_signals_held held;
     for (unsigned n = 0; n < most; ++n) {
         // A system short of threads or of memory for their stacks makes no
         // more; those made do the work, or the caller does it alone.

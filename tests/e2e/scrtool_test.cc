@@ -611,6 +611,69 @@ TEST_F(other_user_run, keeps_the_owner_and_group_of_a_replaced_file) {
     EXPECT_EQ(files(), names{"theirs.scr"});
 }
 
+// A writable file in a directory the user may not write is rewritten in
+// place, from a temporary file in TMPDIR, and stays root's.
+TEST_F(other_user_run, rewrites_in_place_a_file_in_a_directory_it_may_not_write) {
+    write_file(dir / "m.txt", "Hi\n");
+    fs::permissions(dir / "m.txt", fs::perms::all);
+    fs::create_directory(dir / "roots");
+    ASSERT_EQ(chmod((dir / "roots").c_str(), 0755), 0);
+    write_file(dir / "roots/OUT.SCR", "root's");
+    ASSERT_EQ(chmod((dir / "roots/OUT.SCR").c_str(), 0666), 0);
+    fs::create_directory(dir / "tmp");
+    fs::permissions(dir / "tmp", fs::perms::all);
+    EXPECT_EQ(as_nobody("env TMPDIR=tmp $SCRTOOL make -o roots/OUT.SCR m.txt 2> err.txt"), 0);
+    EXPECT_EQ(read_file(dir / "err.txt"), "");
+    EXPECT_EQ(read_file(dir / "roots/OUT.SCR"), row("Hi", 7));
+    struct stat status;
+    ASSERT_EQ(stat((dir / "roots/OUT.SCR").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_mode & 07777, 0666u);
+    EXPECT_EQ(testing::sorted_names(dir / "roots"), names{"OUT.SCR"});
+    EXPECT_EQ(testing::sorted_names(dir / "tmp"), names{});
+    // A file it may not write is still refused.
+    ASSERT_EQ(chmod((dir / "roots/OUT.SCR").c_str(), 0644), 0);
+    EXPECT_EQ(as_nobody("env TMPDIR=tmp $SCRTOOL make -o roots/OUT.SCR m.txt 2> err.txt"), 1);
+    EXPECT_EQ(read_file(dir / "err.txt"),
+              "scrtool: roots/OUT.SCR: cannot create: Permission denied\n");
+    EXPECT_EQ(testing::sorted_names(dir / "tmp"), names{});
+}
+
+// A replaced file keeps its access control list and extended attributes, as
+// it is rewritten in place; the list's mask stays the mask, and the group's
+// own bits are not widened to it.
+TEST_F(scrtool_run, keeps_the_access_list_and_attributes_of_a_replaced_file) {
+    if (std::system("command -v setfacl > /dev/null && command -v setfattr > /dev/null") != 0) {
+        TXTCEL_SKIP("setfacl and setfattr (Debian packages acl and attr) are not installed");
+    }
+    write_file(dir / "m.txt", "Hi\n");
+    write_file(dir / "f.scr", cells("AB", 7));
+    ASSERT_EQ(chmod((dir / "f.scr").c_str(), 0640), 0);
+    if (run_shell(dir.path(),
+                  "setfacl -m u:65534:rw,g::r,m::rw f.scr && setfattr -n user.note -v kept f.scr",
+                  false) != 0) {
+        TXTCEL_SKIP("the file system takes no access control list or user attribute");
+    }
+    const std::string show = "getfacl -n f.scr > acl.txt 2>&1; getfattr -d f.scr >> acl.txt 2>&1";
+    ASSERT_EQ(run_shell(dir.path(), show, false), 0);
+    const std::string before = read_file(dir / "acl.txt");
+    ASSERT_NE(before.find("user:65534:rw-"), std::string::npos) << before;
+    ASSERT_NE(before.find("user.note=\"kept\""), std::string::npos) << before;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"sauce", "add", "--title", "T", "f.scr"},
+          std::vector<std::string>{"sauce", "strip", "f.scr"},
+          std::vector<std::string>{"make", "-o", "f.scr", "m.txt"}}) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        run_result r = run(arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(run_shell(dir.path(), show, false), 0);
+        EXPECT_EQ(read_file(dir / "acl.txt"), before);
+        EXPECT_EQ(files(), (names{"acl.txt", "f.scr", "m.txt"}));
+    }
+    EXPECT_EQ(read_file(dir / "f.scr"), row("Hi", 7));
+}
+
 // A signal that ends a run removes its temporary file; the target keeps its
 // bytes, and the status is the signal's.
 TEST_F(scrtool_run, removes_its_temporary_file_when_ended_by_a_signal) {
@@ -640,6 +703,35 @@ TEST_F(scrtool_run, removes_its_temporary_file_when_ended_by_a_signal) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number);
         EXPECT_EQ(files(), (names{"OUT.SCR", "pipe"}));
         EXPECT_EQ(read_file(dir / "OUT.SCR"), "old");
+    }
+}
+
+// A reader that closes its pipe early (as `head -n 1` does) has what it
+// wants: the run ends quietly, by SIGPIPE as a shell expects, in every
+// subcommand that writes standard output, and leaves no file behind.
+TEST_F(scrtool_run, ends_quietly_by_sigpipe_when_its_reader_goes) {
+    std::string screen;
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int r = 0; r < 2000; ++r) screen += cells(std::string(80, letters[r % 26]), 7);
+    write_file(dir / "big.scr", screen);
+    write_file(dir / "big.txt", std::string(400000, 'x'));
+    const std::vector<std::vector<std::string>> commands = {
+        {"text", "big.scr"},
+        {"text", "-e", "cp437", "big.scr"},
+        {"make", "big.txt"},
+        {"make", "-e", "utf-8", "big.txt"},
+        {"ansi", "big.scr"},
+        {"xbin", "big.scr"},
+        {"sauce", "add", "-o", "-", "big.scr"},
+        {"text", "-o", "/dev/stdout", "big.scr"},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+        run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), arguments,
+                                           testing::stdout_kind::broken_pipe);
+        EXPECT_EQ(r.signal, SIGPIPE);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(files(), (names{"big.scr", "big.txt"}));
     }
 }
 

@@ -696,16 +696,20 @@ TEST_F(png_run, refuses_ansi_art_past_a_picture_before_its_canvas_is_made) {
     EXPECT_EQ(files(), (names{"far.ans", "tall.ans"}));
 }
 
-// A failed write to standard output fails the run, as a file's does.
+// A failed write to standard output fails the run, as a file's does; a
+// pipe whose reader has gone ends it quietly, by SIGPIPE.
 TEST_F(png_run, fails_when_standard_output_fails) {
     write_file(dir / "in.scr", every_glyph(1));
-    for (auto kind : {testing::stdout_kind::full_device, testing::stdout_kind::broken_pipe}) {
-        run_result r =
-            testing::run_binary(SCRTOOL_BINARY, dir.path(), {"png", "-o", "-", "in.scr"}, kind);
-        EXPECT_EQ(r.signal, 0);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("scrtool: -: write failed: ", 0), 0u) << r.err;
-    }
+    run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), {"png", "-o", "-", "in.scr"},
+                                       testing::stdout_kind::full_device);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("scrtool: -: write failed: ", 0), 0u) << r.err;
+    r = testing::run_binary(SCRTOOL_BINARY, dir.path(), {"png", "-o", "-", "in.scr"},
+                            testing::stdout_kind::broken_pipe);
+    EXPECT_EQ(r.signal, SIGPIPE);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), names{"in.scr"});
 }
 
 // --- A reader nobody here wrote ---

@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/posix_calls.h"
+#include "screen_bytes.h"
 #include "scrtool/scrtool.h"
 #include "temp_dir.h"
 
@@ -41,7 +43,8 @@ enum class call {
     chown,
     chmod,
     rename,
-    unlink
+    unlink,
+    listxattr
 };
 
 const struct {
@@ -62,6 +65,7 @@ const struct {
     {"chmod", call::chmod, EIO},
     {"rename", call::rename, EXDEV},
     {"unlink", call::unlink, EIO},
+    {"listxattr", call::listxattr, EIO},
 };
 
 // What the calls saw, and which one is to fail.
@@ -71,6 +75,8 @@ struct fault_state {
     int failing_at = 0;  // 0: none
     int error = 0;
     std::string standard_error;
+    // A directory where mkostemp is refused, as where the user may not write.
+    std::string refused_directory;
 };
 
 fault_state state;
@@ -118,6 +124,11 @@ platform::posix_calls faulty_calls() {
         return fails(call::access) ? -1 : host().access(name, mode);
     };
     calls.mkostemp = [](char* pattern, int flags) {
+        const std::string& refused = state.refused_directory;
+        if (!refused.empty() && std::string(pattern).rfind(refused + "/.", 0) == 0) {
+            errno = EACCES;
+            return -1;
+        }
         return fails(call::mkostemp) ? -1 : host().mkostemp(pattern, flags);
     };
     calls.chown = [](const char* name, uid_t owner, gid_t group) {
@@ -130,6 +141,9 @@ platform::posix_calls faulty_calls() {
         return fails(call::rename) ? -1 : host().rename(from, to);
     };
     calls.unlink = [](const char* name) { return fails(call::unlink) ? -1 : host().unlink(name); };
+    calls.listxattr = [](const char* name, char* list, size_t size) -> ssize_t {
+        return fails(call::listxattr) ? -1 : host().listxattr(name, list, size);
+    };
     return calls;
 }
 
@@ -260,6 +274,57 @@ TEST_P(replacement_fault, at_each_failing_call_leaves_the_target_as_it_was) {
 
 INSTANTIATE_TEST_SUITE_P(cases, replacement_fault, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file in a directory where no temporary file can be made is copied in
+// place from one made in TMPDIR; when the copy fails after its first write,
+// that file is kept, and the message names it where it is.
+TEST(replacement_away_from_the_target, copies_from_tmpdir_and_names_a_kept_file_there) {
+    testing::temp_dir dir;
+    fs::create_directory(dir / "tmp");
+    const std::string tmp = (dir / "tmp").string();
+    const char* tmpdir_before = std::getenv("TMPDIR");
+    const std::string saved = tmpdir_before != nullptr ? tmpdir_before : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    write_file(dir / "in.txt", "Hi\n");
+    const std::string target = (dir / "OUT.SCR").string();
+    const std::string input = (dir / "in.txt").string();
+    const char* argv[] = {"scrtool", "make", "-o", target.c_str(), input.c_str()};
+    for (int failing_ftruncate : {0, 1}) {
+        SCOPED_TRACE(failing_ftruncate);
+        write_file(dir / "OUT.SCR", "old");
+        state = fault_state{};
+        state.refused_directory = dir.path().string();
+        state.failing = call::ftruncate;  // the end of the copy, after its writes
+        state.failing_at = failing_ftruncate;
+        state.error = EIO;
+        platform::active_calls() = faulty_calls();
+        int status = scrtool::run_scrtool(5, argv);
+        platform::active_calls() = platform::host_calls();
+        EXPECT_EQ(testing::sorted_names(dir.path()),
+                  (std::vector<std::string>{"OUT.SCR", "in.txt", "tmp"}));
+        std::vector<std::string> kept = testing::sorted_names(dir / "tmp");
+        if (failing_ftruncate == 0) {
+            EXPECT_EQ(status, 0) << state.standard_error;
+            EXPECT_EQ(state.standard_error, "");
+            EXPECT_EQ(read_file(dir / "OUT.SCR"), testing::row("Hi", 7));
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        ASSERT_EQ(kept.size(), 1u);
+        std::string expected = "scrtool: " + target;
+        expected += ": cannot write: Input/output error; it may be cut short, and the new file is ";
+        expected += "kept as " + tmp + "/" + kept[0] + "\n";
+        EXPECT_EQ(state.standard_error, expected);
+        EXPECT_EQ(kept[0].rfind(".OUT.SCR.", 0), 0u);
+        fs::remove(dir / "tmp" / kept[0]);
+    }
+    if (tmpdir_before != nullptr) {
+        setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+}
 
 }  // namespace
 }  // namespace txtcel

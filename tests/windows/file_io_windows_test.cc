@@ -206,6 +206,41 @@ TEST_F(replacing, refuses_a_read_only_target_before_writing_and_before_the_renam
     SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A target with another hard link is rewritten in place, so that both
+// names see the new bytes. A copy that fails once it has begun keeps the
+// finished temporary file, which may be the only whole copy.
+TEST_F(replacing, rewrites_a_target_with_other_links_in_place) {
+    const std::string target = folder / "H1.SCR";
+    write_file(target, "old");
+    ASSERT_TRUE(CreateHardLinkW(wide(folder / "H2.SCR").c_str(), wide(target).c_str(), nullptr));
+    ASSERT_EQ(platform::begin_replacement(target.c_str(), input, out),
+              platform::replacement_result::ok);
+    EXPECT_TRUE(write_text(out.output, "new"));
+    ASSERT_TRUE(platform::commit_replacement(out));
+    EXPECT_TRUE(out.target_written);
+    EXPECT_EQ(read_file(folder / "H2.SCR"), "new");
+    EXPECT_EQ(testing::names_in(folder.path()), (std::vector<std::string>{"H1.SCR", "H2.SCR"}));
+
+    for (bool failing_truncate : {false, true}) {
+        SCOPED_TRACE(failing_truncate);
+        testing::faulty_calls faulty;
+        ASSERT_EQ(platform::begin_replacement(target.c_str(), input, out),
+                  platform::replacement_result::ok);
+        EXPECT_TRUE(write_text(out.output, "newer"));
+        (failing_truncate ? testing::faults().truncate_error : testing::faults().write_error) =
+            ERROR_DISK_FULL;
+        EXPECT_FALSE(platform::commit_replacement(out));
+        EXPECT_TRUE(out.temporary_kept);
+        EXPECT_FALSE(out.target_written);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+        ASSERT_EQ(testing::names_in(folder.path()).size(), 3u);
+        EXPECT_EQ(read_file(out.temporary), "newer");
+        platform::forget_kept_temporary();
+        DeleteFileW(wide(out.temporary).c_str());
+        out = platform::replacement{};
+    }
+}
+
 // A name in the device namespace, such as a named pipe's, is no file to
 // replace: it is written as it is.
 TEST_F(replacing, writes_a_named_pipe_directly) {

@@ -150,6 +150,55 @@ TEST_F(scrtool_windows_run, adds_and_strips_a_record_in_place) {
     EXPECT_EQ(files(), names{"MENU.SCR"});
 }
 
+// A file with another hard link is rewritten in place: both names see the
+// new bytes, and they stay one file.
+TEST_F(scrtool_windows_run, rewrites_a_file_with_other_links_in_place) {
+    const std::string screen = cells("AB", 0x1E);
+    write_file(dir / "h1.scr", screen);
+    fs::create_hard_link(dir / "h1.scr", dir / "h2.scr");
+    run_result r = run({"sauce", "add", "--title", "Menu", "h1.scr"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string added = read_file(dir / "h1.scr");
+    EXPECT_EQ(added.size(), screen.size() + 129);
+    EXPECT_EQ(read_file(dir / "h2.scr"), added);
+    EXPECT_EQ(fs::hard_link_count(dir / "h1.scr"), 2u);
+    r = run({"sauce", "strip", path + "\\H2.SCR"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "h1.scr"), screen);
+    EXPECT_EQ(read_file(dir / "h2.scr"), screen);
+    EXPECT_EQ(files(), (names{"h1.scr", "h2.scr"}));
+}
+
+// An output name as long as a folder entry holds still has a temporary file
+// beside it: its name is cut short to fit.
+TEST_F(scrtool_windows_run, writes_outputs_of_names_as_long_as_a_folder_holds) {
+    write_file(dir / "a.txt", "A\n");
+    for (std::size_t length : {241u, 242u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'x') + ".scr";
+        run_result r = run({"make", "-o", name, "a.txt"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(dir / name), row("A", 7));
+        EXPECT_EQ(files(), (names{"a.txt", name}));
+        fs::remove(dir / name);
+    }
+}
+
+// A reader that closes its pipe early has what it wants: the run ends
+// quietly, with the status a shell gives an end by SIGPIPE.
+TEST_F(scrtool_windows_run, ends_quietly_when_its_reader_goes) {
+    std::string screen;
+    for (int r = 0; r < 2000; ++r) screen += cells(std::string(80, 'A'), 7);
+    write_file(dir / "big.scr", screen);
+    run_result r =
+        testing::run_binary(program, dir, {"text", "big.scr"}, testing::stdout_kind::broken_pipe);
+    EXPECT_EQ(r.status, 141);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), names{"big.scr"});
+}
+
 // Wine replaces a read-only file where Windows refuses to: the program
 // looks at the target's attributes itself. (Wine shows a file without
 // write permission as read-only, for root too.)
