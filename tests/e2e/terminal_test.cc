@@ -200,10 +200,13 @@ TEST_F(terminal_run, honours_no_color) {
 TEST_F(terminal_run, refuses_to_write_bytes_to_a_terminal) {
     write_file(dir / "a.txt", "A\n");
     write_file(dir / "a.scr", "AB");
-    // A name of standard output is standard output, a terminal here.
+    // A name of standard output is standard output, a terminal here; and
+    // any other name of a terminal is a terminal.
     for (const char* command :
          {" make a.txt", " text -e cp437 a.scr", " make -o /dev/stdout a.txt",
-          " xbin -o /dev/fd/1 a.scr", " text -e cp437 -o /proc/self/fd/1 a.scr"}) {
+          " xbin -o /dev/fd/1 a.scr", " text -e cp437 -o /proc/self/fd/1 a.scr",
+          " make -o /dev//stdout a.txt", " make -o /dev/tty a.txt", " xbin -o \\$(tty) a.scr",
+          " sauce add -o /dev/tty a.scr", " ansi -o /dev/tty a.scr"}) {
         std::string pane = in_terminal(std::string(SCRTOOL_BINARY) + command);
         EXPECT_NE(pane.find("scrtool: will not write binary data to a terminal: give -o FILE, or "
                             "view a screen image with scrtool show"),
@@ -212,7 +215,8 @@ TEST_F(terminal_run, refuses_to_write_bytes_to_a_terminal) {
         EXPECT_NE(pane.find("status=2"), std::string::npos) << pane;
     }
     // Text is for terminals.
-    for (const char* command : {" text a.scr", " text -o /dev/stdout a.scr"}) {
+    for (const char* command :
+         {" text a.scr", " text -o /dev/stdout a.scr", " text -o /dev/tty a.scr"}) {
         std::string pane = in_terminal(std::string(SCRTOOL_BINARY) + command);
         EXPECT_NE(pane.find("A\nstatus=0"), std::string::npos) << pane;
     }
