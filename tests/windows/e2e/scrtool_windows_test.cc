@@ -85,6 +85,46 @@ TEST_F(scrtool_windows_run, refuses_an_output_that_is_the_input_under_another_ca
     EXPECT_EQ(files(), names{"a.scr"});
 }
 
+// Several files: each output is named beside its input by Windows'
+// separators, and compared with the inputs as a file, whatever the case of
+// its name.
+TEST_F(scrtool_windows_run, writes_several_files_beside_them_by_windows_names) {
+    const std::string screen = cells("A", 7);
+    fs::create_directory(dir / "art.v2");
+    write_file(dir / "art.v2" / "MENU", screen);
+    write_file(dir / "art.v2" / "LOGO", screen);
+    write_file(dir / "art.ANS", "unrelated");
+    run_result r = run({"ansi", "art.v2\\MENU", path + "\\art.v2\\LOGO"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testing::sorted_names(dir / "art.v2"),
+              (names{"LOGO", "LOGO.ANS", "MENU", "MENU.ANS"}));
+    EXPECT_EQ(read_file(dir / "art.ANS"), "unrelated");
+
+    // An existing output in another case is the input; so is a new one,
+    // written once under two cases.
+    write_file(dir / "MENU.SCR", screen);
+    write_file(dir / "menu.ans", "art");
+    write_file(dir / "new.scr", screen);
+    write_file(dir / "NEW.BIN", screen);
+    r = run({"ansi", "--blank-controls", "MENU.SCR", "menu.ans", "new.scr", "NEW.BIN"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: MENU.SCR: its output MENU.ANS is one of the inputs; it is left out\r\n"
+              "scrtool: menu.ans: its output menu.ans is one of the inputs; it is left out\r\n"
+              "scrtool: NEW.BIN: its output NEW.ANS was written by this run already; it is left "
+              "out\r\n");
+    EXPECT_EQ(read_file(dir / "menu.ans"), "art");
+    EXPECT_EQ(read_file(dir / "new.ans").substr(0, 4), "\x1b[0m");
+    // A missing input is a new output's file in any case.
+    write_file(dir / "a.scr", screen);
+    r = run({"ansi", "a.scr", "A.ANS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: a.scr: its output a.ans is one of the inputs; it is left out\r\n"
+              "scrtool: A.ANS: its output A.ANS is one of the inputs; it is left out\r\n");
+    EXPECT_FALSE(fs::exists(dir / "a.ans"));
+}
+
 // Bytes that the C library's text mode would change (a LF made CR LF, a
 // 0x1A taken for the end) pass as they are both ways.
 TEST_F(scrtool_windows_run, reads_and_writes_the_standard_streams_as_bytes) {
