@@ -515,13 +515,15 @@ bool names_own_descriptor(const char* name, int& descriptor) {
     // and a file's own name reaches the file a stream was sent to. Only a
     // stream that can be written counts, so that an output that is the
     // file standard input reads (as /dev/null often is) is still written.
+    // These looks are no part of writing the output, and a failed one only
+    // means that the name is no stream's: they bypass the table of calls.
     struct stat status;
-    if (active.stat(name, &status) != 0) return false;
+    if (::stat(name, &status) != 0) return false;
     for (int standard : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
         struct stat stream;
         int flags = fcntl(standard, F_GETFL);
         if (closed_at_start[standard] || flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
-            active.fstat(standard, &stream) != 0) {
+            ::fstat(standard, &stream) != 0) {
             continue;
         }
         if (stream.st_dev == status.st_dev && stream.st_ino == status.st_ino) {
@@ -534,12 +536,13 @@ bool names_own_descriptor(const char* name, int& descriptor) {
 
 bool names_terminal(const char* name) {
     // Only a character device can be a terminal; nothing else is opened.
+    // As above, the table of calls is bypassed.
     struct stat status;
-    if (active.stat(name, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
-    int descriptor = active.open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (::stat(name, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+    int descriptor = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return false;
     bool terminal = isatty(descriptor) == 1;
-    active.close(descriptor);
+    ::close(descriptor);
     return terminal;
 }
 
