@@ -567,8 +567,10 @@ bool names_terminal(const char* name) {
     std::string last = narrow_name(upper_case(wide_name(given.substr(last_part_start(given)))));
     bool console = reserved_device_of(name) == reserved_device::other && last.rfind("CON", 0) == 0;
     if (!console && last != "CONOUT$" && last != "CONIN$") return false;
+    // GetConsoleMode needs the right to read; CON opened so is the
+    // console's input, a console as its output is.
     std::wstring wide = wide_name(name);
-    HANDLE handle = active.create_file(wide.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr,
+    HANDLE handle = active.create_file(wide.c_str(), GENERIC_READ, SHARE_ALL, nullptr,
                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     DWORD mode;

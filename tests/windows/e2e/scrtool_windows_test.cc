@@ -286,5 +286,22 @@ TEST_F(scrtool_windows_run, shows_in_a_console_and_gives_it_back_as_it_was) {
     EXPECT_NE(r.raw.find("\x1b[0;93;44m"), std::string::npos) << r.raw;
 }
 
+// A console is a terminal by any of its names: no bytes go there.
+TEST_F(scrtool_windows_run, refuses_to_write_bytes_to_a_console_by_its_names) {
+    write_file(dir / "a.txt", "A\r\n");
+    const std::string scrtool = testing::on_drive_z(program);
+    testing::console_run r = testing::run_in_console(
+        dir, scrtool + " make -o CON a.txt & " + scrtool + " make -o CONOUT$ a.txt & " + scrtool +
+                 " make -o con.scr a.txt");
+    if (!r.started) GTEST_SKIP() << "no pseudo-terminal can be had here";
+    // The console is 80 columns wide: its line breaks are left out.
+    std::string lines = r.screen;
+    lines.erase(std::remove(lines.begin(), lines.end(), '\n'), lines.end());
+    const std::string refusal =
+        "scrtool: will not write binary data to a terminal: give -o FILE, or view a screen image "
+        "with scrtool show";
+    EXPECT_EQ(lines, refusal + refusal + refusal) << r.raw;
+}
+
 }  // namespace
 }  // namespace txtcel
