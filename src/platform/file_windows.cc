@@ -557,8 +557,24 @@ std::string error_text() {
     return words;
 }
 
-// Windows has no names for a process's own handles.
-bool names_own_descriptor(const char*, int&) { return false; }
+// Windows has no names for a process's own handles, but a disk file that
+// standard output or error was sent to is that stream by any of its names.
+// Standard input is left out: whether its handle may write is not known.
+bool names_own_descriptor(const char* name, int& descriptor) {
+    file named;
+    if (reserved_device_of(name) != reserved_device::none || !open_identity(name, named)) {
+        return false;
+    }
+    for (int standard : {1, 2}) {
+        file stream = standard_file(STANDARD_SLOTS[standard], standard);
+        if ((stream.device & IDENTIFIED) != 0 && stream.device == named.device &&
+            stream.serial == named.serial) {
+            descriptor = standard;
+            return true;
+        }
+    }
+    return false;
+}
 
 bool names_terminal(const char* name) {
     // Only the console's own names are opened to see: opening another
@@ -599,9 +615,19 @@ bool identify_name(const char* name, name_identity& identity) {
     return true;
 }
 
-bool duplicate_descriptor(int, file& opened) {
+bool duplicate_descriptor(int descriptor, file& opened) {
     opened = file{};
-    return failure(ERROR_INVALID_HANDLE);
+    if (descriptor < 0 || descriptor > 2 || !standard_stream_open(descriptor)) {
+        return failure(ERROR_INVALID_HANDLE);
+    }
+    HANDLE copy;
+    if (DuplicateHandle(GetCurrentProcess(), GetStdHandle(STANDARD_SLOTS[descriptor]),
+                        GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == FALSE) {
+        return failure();
+    }
+    opened.descriptor = reinterpret_cast<std::intptr_t>(copy);
+    if (!identify(opened, active.get_file_type(copy))) opened.device = opened.serial = 0;
+    return true;
 }
 
 bool standard_stream_open(int descriptor) {

@@ -89,9 +89,9 @@ void remove_pending_temporary();
 // `descriptor` to it. On POSIX that is a name of the form /dev/fd/N or
 // /proc/self/fd/N, and any name of the file that standard input, output or
 // error is (as /dev/stdout, /dev//stdout or /proc/thread-self/fd/1 are,
-// or a file's own name), those open when the process started; none on
-// Windows. Such an output is that descriptor, written as it is, never
-// replaced.
+// or a file's own name), those open when the process started; on Windows
+// any name of the disk file that standard output or error is. Such an
+// output is that descriptor, written as it is, never replaced.
 bool names_own_descriptor(const char* name, int& descriptor);
 
 // Whether `name` reaches a terminal (a console on Windows), by whatever
@@ -118,9 +118,10 @@ inline bool operator==(const name_identity& a, const name_identity& b) {
 // for a name whose folder is not there, or cannot be looked at.
 bool identify_name(const char* name, name_identity& identity);
 
-// A duplicate of the open descriptor `descriptor`, for close_file to close.
-// Returns false when it is not open, or is a standard stream that was
-// closed when the process started.
+// A duplicate of the open descriptor `descriptor` (on Windows, of a
+// standard stream only), for close_file to close. Returns false when it is
+// not open, or is a standard stream that was closed when the process
+// started.
 bool duplicate_descriptor(int descriptor, file& opened);
 
 // Whether the standard stream `descriptor` (0, 1 or 2) was open when the

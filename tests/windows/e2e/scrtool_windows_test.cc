@@ -286,6 +286,18 @@ TEST_F(scrtool_windows_run, shows_in_a_console_and_gives_it_back_as_it_was) {
     EXPECT_NE(r.raw.find("\x1b[0;93;44m"), std::string::npos) << r.raw;
 }
 
+// The file standard output was sent to is standard output by any name of
+// it: what the shell wrote there first stays.
+TEST_F(scrtool_windows_run, writes_through_standard_output_by_the_name_of_its_file) {
+    write_file(dir / "m.scr", cells("Hi", 7));
+    const std::string scrtool = testing::on_drive_z(program);
+    testing::console_run r = testing::run_in_console(
+        dir, "echo header>out.txt& " + scrtool + " text -o OUT.TXT m.scr >>out.txt");
+    if (!r.started) GTEST_SKIP() << "no pseudo-terminal can be had here";
+    EXPECT_EQ(read_file(dir / "out.txt"), "header\r\nHi\n") << r.raw;
+    EXPECT_EQ(files(), (names{"m.scr", "out.txt"}));
+}
+
 // A console is a terminal by any of its names: no bytes go there.
 TEST_F(scrtool_windows_run, refuses_to_write_bytes_to_a_console_by_its_names) {
     write_file(dir / "a.txt", "A\r\n");
