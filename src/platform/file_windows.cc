@@ -566,9 +566,12 @@ bool names_own_descriptor(const char* name, int& descriptor) {
         return false;
     }
     for (int standard : {1, 2}) {
-        file stream = standard_file(STANDARD_SLOTS[standard], standard);
-        if ((stream.device & IDENTIFIED) != 0 && stream.device == named.device &&
-            stream.serial == named.serial) {
+        file stream;
+        HANDLE handle = GetStdHandle(STANDARD_SLOTS[standard]);
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) continue;
+        stream.descriptor = reinterpret_cast<std::intptr_t>(handle);
+        if (identify(stream, active.get_file_type(handle)) && (stream.device & IDENTIFIED) != 0 &&
+            stream.device == named.device && stream.serial == named.serial) {
             descriptor = standard;
             return true;
         }

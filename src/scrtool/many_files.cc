@@ -101,8 +101,8 @@ class outputs_in_hand {
     // The oldest output under way is done; when it was written, what it
     // is now joins the files not to be written over.
     void finished(bool written) {
-        if (identity file = identify(under_way_.front().name); written && file) {
-            written_.insert(*file);
+        if (written) {
+            if (identity file = identify(under_way_.front().name)) written_.insert(*file);
         }
         under_way_.pop_front();
     }
