@@ -263,6 +263,8 @@ int run_ansi(const ansi_options& options) {
                                    : name_beside(input, "ans", "ANS");
         },
         [&options](const std::string& input, const std::string& output) {
+            // An output beside its input may still be a link to a terminal.
+            if (int status = check_output_kind(output, output_kind::bytes)) return status;
             return run_one(options, input, output);
         });
 }

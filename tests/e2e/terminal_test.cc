@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -214,6 +215,14 @@ TEST_F(terminal_run, refuses_to_write_bytes_to_a_terminal) {
             << pane;
         EXPECT_NE(pane.find("status=2"), std::string::npos) << pane;
     }
+    // Nor does an output beside its input, of several, that is a terminal.
+    std::filesystem::create_symlink("/dev/tty", dir / "b.ans");
+    write_file(dir / "b.scr", "AB");
+    std::string pane = in_terminal(std::string(SCRTOOL_BINARY) + " ansi a.scr b.scr");
+    EXPECT_NE(pane.find("scrtool: will not write binary data to a terminal: give -o FILE, or "
+                        "view a screen image with scrtool show\nstatus=1"),
+              std::string::npos)
+        << pane;
     // Text is for terminals.
     for (const char* command :
          {" text a.scr", " text -o /dev/stdout a.scr", " text -o /dev/tty a.scr"}) {
