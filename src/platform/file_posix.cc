@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/name_parts.h"
 #include "platform/posix_calls.h"
 #include "platform/scrtool_file.h"
 
@@ -607,11 +608,61 @@ bool names_own_descriptor(const char* name, int& descriptor) {
         for (; *at >= '0' && *at <= '9' && number <= 0x7FFFFFFF; ++at) {
             number = number * 10 + (*at - '0');
         }
-        if (at == digits || *at != '\0' || number > 0x7FFFFFFF) return false;
+        if (at == digits || *at != '\0' || number > 0x7FFFFFFF) break;
         descriptor = static_cast<int>(number);
         return true;
     }
+    // Any other name of a standard stream's file is that stream: a name
+    // such as /dev//stdout leads to it through /proc as /dev/stdout does,
+    // and a file's own name reaches the file a stream was sent to. Only a
+    // stream that can be written counts, so that an output that is the
+    // file standard input reads (as /dev/null often is) is still written.
+    // These looks are no part of writing the output, and a failed one only
+    // means that the name is no stream's: they bypass the table of calls.
+    struct stat status;
+    if (::stat(name, &status) != 0) return false;
+    for (int standard : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO}) {
+        struct stat stream;
+        int flags = fcntl(standard, F_GETFL);
+        if (closed_at_start[standard] || flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
+            ::fstat(standard, &stream) != 0) {
+            continue;
+        }
+        if (stream.st_dev == status.st_dev && stream.st_ino == status.st_ino) {
+            descriptor = standard;
+            return true;
+        }
+    }
     return false;
+}
+
+bool names_terminal(const char* name) {
+    // Only a character device can be a terminal; nothing else is opened.
+    // As above, the table of calls is bypassed.
+    struct stat status;
+    if (::stat(name, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+    int descriptor = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    bool terminal = isatty(descriptor) == 1;
+    ::close(descriptor);
+    return terminal;
+}
+
+bool identify_name(const char* name, name_identity& identity) {
+    identity = name_identity{};
+    std::string target = name;
+    if (!follow_links(target)) return false;
+    struct stat status;
+    if (active.stat(target.c_str(), &status) != 0) {
+        if (errno != ENOENT) return failure();
+        identity.missing_name = target.substr(last_part_start(target));
+        if (identity.missing_name.empty() || active.stat(folder_of(target).c_str(), &status) != 0) {
+            return failure();
+        }
+    }
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.serial = static_cast<std::uint64_t>(status.st_ino);
+    return true;
 }
 
 bool duplicate_descriptor(int descriptor, file& opened) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/name_parts.h"
 #include "platform/scrtool_file.h"
 #include "platform/windows_calls.h"
 #include "platform/windows_names.h"
@@ -518,6 +519,32 @@ bool names_file(const std::string& name, const file& keep) {
     return same;
 }
 
+// Opens `name` (a file or a folder) only to learn which disk file it is.
+// Returns false when it cannot be opened or is no disk file.
+bool open_identity(const std::string& name, file& found) {
+    std::wstring wide = wide_name(name);
+    HANDLE handle = active.create_file(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return failure();
+    found = file{};
+    found.descriptor = reinterpret_cast<std::intptr_t>(handle);
+    bool known = identify(found, active.get_file_type(handle)) &&
+                 ((found.device & IDENTIFIED) != 0 || failure(ERROR_INVALID_NAME));
+    active.close_handle(handle);
+    found.descriptor = -1;
+    return known;
+}
+
+// `name` in upper case, as NTFS and FAT compare names.
+std::wstring upper_case(const std::wstring& name) {
+    if (name.empty()) return name;
+    std::wstring upper(name.size(), L'\0');
+    int length =
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.c_str(), static_cast<int>(name.size()),
+                     upper.data(), static_cast<int>(upper.size()));
+    return length == static_cast<int>(name.size()) ? upper : name;
+}
+
 }  // namespace
 
 file standard_input() { return standard_file(STD_INPUT_HANDLE, 0); }
@@ -717,12 +744,80 @@ std::string error_text() {
     return words;
 }
 
-// Windows has no names for a process's own handles.
-bool names_own_descriptor(const char*, int&) { return false; }
+// Windows has no names for a process's own handles, but a disk file that
+// standard output or error was sent to is that stream by any of its names.
+// Standard input is left out: whether its handle may write is not known.
+bool names_own_descriptor(const char* name, int& descriptor) {
+    file named;
+    if (reserved_device_of(name) != reserved_device::none || !open_identity(name, named)) {
+        return false;
+    }
+    for (int standard : {1, 2}) {
+        file stream;
+        HANDLE handle = GetStdHandle(STANDARD_SLOTS[standard]);
+        if (handle == nullptr || handle == INVALID_HANDLE_VALUE) continue;
+        stream.descriptor = reinterpret_cast<std::intptr_t>(handle);
+        if (identify(stream, active.get_file_type(handle)) && (stream.device & IDENTIFIED) != 0 &&
+            stream.device == named.device && stream.serial == named.serial) {
+            descriptor = standard;
+            return true;
+        }
+    }
+    return false;
+}
 
-bool duplicate_descriptor(int, file& opened) {
+bool names_terminal(const char* name) {
+    // Only the console's own names are opened to see: opening another
+    // device (a pipe's end, a port) may take it from whoever waits there.
+    std::string_view given(name);
+    std::string last = narrow_name(upper_case(wide_name(given.substr(last_part_start(given)))));
+    bool console = reserved_device_of(name) == reserved_device::other && last.rfind("CON", 0) == 0;
+    if (!console && last != "CONOUT$" && last != "CONIN$") return false;
+    // GetConsoleMode needs the right to read; CON opened so is the
+    // console's input, a console as its output is.
+    std::wstring wide = wide_name(name);
+    HANDLE handle = active.create_file(wide.c_str(), GENERIC_READ, SHARE_ALL, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    DWORD mode;
+    console = GetConsoleMode(handle, &mode) != FALSE;
+    active.close_handle(handle);
+    return console;
+}
+
+bool identify_name(const char* name, name_identity& identity) {
+    identity = name_identity{};
+    // A device has no identity: it is no file of a folder.
+    if (reserved_device_of(name) != reserved_device::none) return failure(ERROR_INVALID_NAME);
+    std::string target = name;
+    if (!follow_links(target)) return false;
+    file found;
+    if (!open_identity(target, found)) {
+        if (last_error != ERROR_FILE_NOT_FOUND) return false;
+        identity.missing_name =
+            narrow_name(upper_case(wide_name(target.substr(last_part_start(target)))));
+        if (identity.missing_name.empty() || !open_identity(folder_of(target), found)) {
+            return false;
+        }
+    }
+    identity.device = found.device;
+    identity.serial = found.serial;
+    return true;
+}
+
+bool duplicate_descriptor(int descriptor, file& opened) {
     opened = file{};
-    return failure(ERROR_INVALID_HANDLE);
+    if (descriptor < 0 || descriptor > 2 || !standard_stream_open(descriptor)) {
+        return failure(ERROR_INVALID_HANDLE);
+    }
+    HANDLE copy;
+    if (DuplicateHandle(GetCurrentProcess(), GetStdHandle(STANDARD_SLOTS[descriptor]),
+                        GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == FALSE) {
+        return failure();
+    }
+    opened.descriptor = reinterpret_cast<std::intptr_t>(copy);
+    if (!identify(opened, active.get_file_type(copy))) opened.device = opened.serial = 0;
+    return true;
 }
 
 bool standard_stream_open(int descriptor) {

@@ -121,15 +121,43 @@ bool reader_gone();
 // file being copied into its target is kept.
 void remove_pending_temporary();
 
-// Whether `name` is one of the names by which the process reaches its own
-// open descriptors (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and
-// /proc/self/fd/N on POSIX; none on Windows); sets `descriptor` to it.
-// Such an output is that descriptor, written as it is, never replaced.
+// Whether `name` reaches one of the process's own open descriptors; sets
+// `descriptor` to it. On POSIX that is a name of the form /dev/fd/N or
+// /proc/self/fd/N, and any name of the file that standard input, output or
+// error is (as /dev/stdout, /dev//stdout or /proc/thread-self/fd/1 are,
+// or a file's own name), those open when the process started; on Windows
+// any name of the disk file that standard output or error is. Such an
+// output is that descriptor, written as it is, never replaced.
 bool names_own_descriptor(const char* name, int& descriptor);
 
-// A duplicate of the open descriptor `descriptor`, for close_file to close.
-// Returns false when it is not open, or is a standard stream that was
-// closed when the process started.
+// Whether `name` reaches a terminal (a console on Windows), by whatever
+// name: /dev/tty, /dev/pts/N, CON. False when it reaches none or cannot be
+// looked at.
+bool names_terminal(const char* name);
+
+// What a name reaches, to tell whether two names reach one file: an
+// existing file (its symbolic links followed) by its device and serial
+// number (on Windows its volume's serial number and its index there); a
+// missing one by its folder's and by its last name, in upper case where
+// the system takes names in any case (Windows).
+struct name_identity {
+    std::uint64_t device = 0;
+    std::uint64_t serial = 0;
+    std::string missing_name;  // empty for a file that is there
+};
+
+inline bool operator==(const name_identity& a, const name_identity& b) {
+    return a.device == b.device && a.serial == b.serial && a.missing_name == b.missing_name;
+}
+
+// Finds what `name` reaches. Returns false when that cannot be told, as
+// for a name whose folder is not there, or cannot be looked at.
+bool identify_name(const char* name, name_identity& identity);
+
+// A duplicate of the open descriptor `descriptor` (on Windows, of a
+// standard stream only), for close_file to close. Returns false when it is
+// not open, or is a standard stream that was closed when the process
+// started.
 bool duplicate_descriptor(int descriptor, file& opened);
 
 // Whether the standard stream `descriptor` (0, 1 or 2) was open when the

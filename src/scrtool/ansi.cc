@@ -241,18 +241,6 @@ int run_one(const ansi_options& options, const std::string& input_name,
     return status;
 }
 
-// The output beside `input`: its name with the extension made ANS or SCR,
-// in lower case when the input's extension is, else upper case.
-std::string beside(const std::string& input, bool extract) {
-    std::size_t dot = extension_dot(input);
-    bool lower = dot != std::string::npos;
-    for (std::size_t i = dot + 1; lower && i < input.size(); ++i) {
-        if (input[i] >= 'A' && input[i] <= 'Z') lower = false;
-    }
-    std::string extension = extract ? (lower ? "scr" : "SCR") : (lower ? "ans" : "ANS");
-    return input.substr(0, dot) + "." + extension;
-}
-
 }  // namespace
 
 int run_ansi(const ansi_options& options) {
@@ -270,8 +258,13 @@ int run_ansi(const ansi_options& options) {
     }
     return run_each_beside(
         options.inputs, options.output,
-        [&options](const std::string& input) { return beside(input, options.extract); },
+        [&options](const std::string& input) {
+            return options.extract ? name_beside(input, "scr", "SCR")
+                                   : name_beside(input, "ans", "ANS");
+        },
         [&options](const std::string& input, const std::string& output) {
+            // An output beside its input may still be a link to a terminal.
+            if (int status = check_output_kind(output, output_kind::bytes)) return status;
             return run_one(options, input, output);
         });
 }

@@ -39,16 +39,25 @@ class staged_run {
 // --- Interface ---
 
 // Where the extension of `name` starts, at its dot, or std::string::npos
-// when it has none: only the last part of a name has an extension, and a
-// part that starts with its only dot has none.
+// when it has none: only the last part of a name (after the system's last
+// separator) has an extension, and a part that starts with its only dot
+// has none.
 std::size_t extension_dot(const std::string& name);
+
+// `input` with its extension, if any, replaced by `lower` when that
+// extension is in lower case, else by `upper` (as for one without any).
+std::string name_beside(const std::string& input, const std::string& lower,
+                        const std::string& upper);
 
 // Runs `run` on each of `inputs` (two or more) in turn, each writing the
 // output `beside` names. `output` is what -o gave, refused when not empty.
 // An input that is standard input, or whose output is one of the inputs or
 // was written by this run already, is refused and left out; a file that
-// fails is reported (by `run`) and the rest go on. Returns STATUS_OK when
-// every file was written, STATUS_USAGE for -o, else STATUS_FAILED.
+// fails is reported (by `run`) and the rest go on. Outputs and inputs are
+// compared as files, not as names (see platform::identify_name), when
+// each file is started and again when its output is opened. Returns
+// STATUS_OK when every file was written, STATUS_USAGE for -o, else
+// STATUS_FAILED.
 int run_each_beside(const std::vector<std::string>& inputs, const std::string& output,
                     const output_beside& beside, const one_file_run& run);
 

@@ -11,6 +11,9 @@ namespace {
 // Where complain() puts its lines instead of standard error, if anywhere.
 std::string* held_lines = nullptr;
 
+// What open_output asks of an output it opens by name, if anything.
+const output_check* output_checked = nullptr;
+
 bool is_standard(const std::string& name) { return name.empty() || name == STANDARD_STREAM; }
 
 const char* shown(const std::string& name) {
@@ -193,6 +196,9 @@ int check_output_kind(const std::string& name, output_kind kind) {
         terminal =
             platform::duplicate_descriptor(descriptor, opened) && platform::is_terminal(opened);
         platform::close_file(opened);
+    } else {
+        // Any other name of a terminal (/dev/tty) is refused alike.
+        terminal = platform::names_terminal(name.c_str());
     }
     if (terminal) {
         complain(
@@ -201,6 +207,12 @@ int check_output_kind(const std::string& name, output_kind kind) {
         return STATUS_USAGE;
     }
     return STATUS_OK;
+}
+
+const output_check* check_outputs(const output_check* check) {
+    const output_check* before = output_checked;
+    output_checked = check;
+    return before;
 }
 
 int open_output(const std::string& name, const input_file& input, output_file& output) {
@@ -217,6 +229,7 @@ int open_output(const std::string& name, const input_file& input, output_file& o
         output.replacement.output = platform::standard_output();
         return STATUS_OK;
     }
+    if (output_checked != nullptr && !(*output_checked)(name)) return STATUS_FAILED;
     int descriptor = 0;
     if (platform::names_own_descriptor(name.c_str(), descriptor)) {
         return open_own_descriptor(descriptor, input, output);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -83,14 +84,24 @@ int copy_input(input_file& input, std::uint64_t offset, std::uint64_t size, byte
 
 // Whether the output named `name` ("-" or empty for standard output) may take
 // `kind`: bytes never go to a terminal, on standard output or on a name of
-// it such as /dev/stdout. Says why not, pointing to -o and to
-// scrtool show, and returns STATUS_USAGE; else STATUS_OK. Called before
-// anything is read.
+// it such as /dev/stdout, or on any name of a terminal (/dev/tty). Says why
+// not, pointing to -o and to scrtool show, and returns STATUS_USAGE; else
+// STATUS_OK. Called before anything is read.
 int check_output_kind(const std::string& name, output_kind kind);
+
+// What open_output asks, while it is set, of each output it opens by
+// name: whether that output may be written. One that may not is refused,
+// the check having said why.
+using output_check = std::function<bool(const std::string& name)>;
+
+// Makes open_output ask `check` (none when null) until it is set again.
+// Returns the check set before.
+const output_check* check_outputs(const output_check* check);
 
 // Opens the output named `name`: a regular or new file through a temporary
 // file, anything else directly; a name of one of the process's own
-// descriptors (/dev/stdout, /dev/fd/N) is that descriptor, written as it is.
+// descriptors (/dev/fd/N, or any name of the file a standard stream is, as
+// /dev/stdout) is that descriptor, written as it is.
 // An output that is the input itself is refused, and so is a standard
 // output (or descriptor) that was closed when the run started. Returns
 // STATUS_OK, or STATUS_FAILED after saying why.

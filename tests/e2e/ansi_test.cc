@@ -14,6 +14,8 @@
 namespace txtcel {
 namespace {
 
+namespace fs = std::filesystem;
+
 using testing::read_file;
 using testing::run_result;
 using testing::write_file;
@@ -135,6 +137,49 @@ TEST_F(ansi_run, writes_several_files_each_beside_its_input) {
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     EXPECT_EQ(read_file(dir / "p.scr").substr(0, 2), "P\x07");
     EXPECT_EQ(read_file(dir / "B.SCR").substr(0, 2), "A\x07");
+}
+
+// An output is compared with the inputs as a file: another spelling of an
+// input's name, or a link to it, is that input, and is left alone.
+TEST_F(ansi_run, never_writes_over_an_input_by_another_name_of_it) {
+    const std::string screen = cells_of("A", '\x07');
+    write_file(dir / "menu.scr", screen);
+    write_file(dir / "menu.ans", "art");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("menu.ans", dir / "soft.ans");
+    fs::create_hard_link(dir / "menu.ans", dir / "hard.ans");
+    struct spelling_case {
+        const char* second;  // the second input, reaching menu.ans
+        const char* refused;
+    } const cases[] = {
+        {"./menu.ans", "./menu.ans"},
+        {"sub/../menu.ans", "sub/../menu.ans"},
+        {"soft.ans", "soft.ans"},
+        {"hard.ans", "hard.ans"},
+    };
+    for (const spelling_case& c : cases) {
+        SCOPED_TRACE(c.second);
+        run_result r = run({"ansi", "--blank-controls", "menu.scr", c.second});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("scrtool: menu.scr: its output menu.ans is one of the "
+                                     "inputs; it is left out\n") +
+                             "scrtool: " + c.second + ": its output " + c.refused +
+                             " is one of the inputs; it is left out\n");
+        EXPECT_EQ(read_file(dir / "menu.ans"), "art");
+    }
+    // The same through the absolute name.
+    run_result r = run({"ansi", "--blank-controls", (dir / "menu.scr").string(), "menu.ans"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "menu.ans"), "art");
+    // Two inputs whose outputs are one new file, by two spellings: the
+    // second is left out.
+    write_file(dir / "new.scr", screen);
+    write_file(dir / "new.bin", screen);
+    r = run({"ansi", "new.scr", "sub/../new.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: sub/../new.bin: its output sub/../new.ans was written by this run "
+              "already; it is left out\n");
 }
 
 TEST_F(ansi_run, warns_of_what_it_skips_and_changes) {

@@ -422,7 +422,10 @@ TEST_F(scrtool_run, writes_through_a_name_of_its_own_descriptor) {
         {"{ echo header; $SCRTOOL sauce strip -o NAME m.scr 2>&1; } > out.txt",
          "header\nscrtool: m.scr: has no SAUCE record\n"},
     };
-    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    // Any name of it is it, however it is spelled.
+    for (const char* name :
+         {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev//stdout", "//dev/stdout",
+          "/dev/./stdout", "/dev/fd/./1", "/proc/thread-self/fd/1"}) {
         for (const descriptor_case& c : cases) {
             std::string command = c.command;
             command.replace(command.find("NAME"), 4, name);
@@ -444,6 +447,16 @@ TEST_F(scrtool_run, writes_through_a_name_of_its_own_descriptor) {
                         "7>> out.txt"),
               0);
     EXPECT_EQ(read_file(dir / "out.txt"), "log\nHi\n");
+    // The file standard output was sent to, by its own name, is standard
+    // output too.
+    EXPECT_EQ(run_shell(dir.path(),
+                        "{ echo header; $SCRTOOL text -o ./out.txt m.scr; echo footer; } > "
+                        "out.txt"),
+              0);
+    EXPECT_EQ(read_file(dir / "out.txt"), "header\nHi\nfooter\n");
+    // Standard input is written only where it may be: /dev/null read as
+    // the input stays an output of its own.
+    EXPECT_EQ(run_shell(dir.path(), "$SCRTOOL make -o /dev/null m.txt < /dev/null"), 0);
     // The input itself, reached through its descriptor, is refused.
     EXPECT_EQ(run_shell(dir.path(),
                         "$SCRTOOL text -e cp437 -o /dev/fd/7 m.scr 7>> m.scr "

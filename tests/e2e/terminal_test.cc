@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -254,10 +255,13 @@ TEST_F(terminal_run, honours_no_color) {
 TEST_F(terminal_run, refuses_to_write_bytes_to_a_terminal) {
     write_file(dir / "a.txt", "A\n");
     write_file(dir / "a.scr", "AB");
-    // A name of standard output is standard output, a terminal here.
+    // A name of standard output is standard output, a terminal here; and
+    // any other name of a terminal is a terminal.
     for (const char* command :
          {" make a.txt", " text -e cp437 a.scr", " make -o /dev/stdout a.txt",
-          " xbin -o /dev/fd/1 a.scr", " text -e cp437 -o /proc/self/fd/1 a.scr"}) {
+          " xbin -o /dev/fd/1 a.scr", " text -e cp437 -o /proc/self/fd/1 a.scr",
+          " make -o /dev//stdout a.txt", " make -o /dev/tty a.txt", " xbin -o \\$(tty) a.scr",
+          " sauce add -o /dev/tty a.scr", " ansi -o /dev/tty a.scr"}) {
         std::string pane = in_terminal(std::string(SCRTOOL_BINARY) + command);
         EXPECT_NE(pane.find("scrtool: will not write binary data to a terminal: give -o FILE, or "
                             "view a screen image with scrtool show"),
@@ -265,8 +269,17 @@ TEST_F(terminal_run, refuses_to_write_bytes_to_a_terminal) {
             << pane;
         EXPECT_NE(pane.find("status=2"), std::string::npos) << pane;
     }
+    // Nor does an output beside its input, of several, that is a terminal.
+    std::filesystem::create_symlink("/dev/tty", dir / "b.ans");
+    write_file(dir / "b.scr", "AB");
+    std::string pane = in_terminal(std::string(SCRTOOL_BINARY) + " ansi a.scr b.scr");
+    EXPECT_NE(pane.find("scrtool: will not write binary data to a terminal: give -o FILE, or "
+                        "view a screen image with scrtool show\nstatus=1"),
+              std::string::npos)
+        << pane;
     // Text is for terminals.
-    for (const char* command : {" text a.scr", " text -o /dev/stdout a.scr"}) {
+    for (const char* command :
+         {" text a.scr", " text -o /dev/stdout a.scr", " text -o /dev/tty a.scr"}) {
         std::string pane = in_terminal(std::string(SCRTOOL_BINARY) + command);
         EXPECT_NE(pane.find("A\nstatus=0"), std::string::npos) << pane;
     }

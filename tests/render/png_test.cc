@@ -391,6 +391,28 @@ TEST_F(png_run, draws_several_files_each_beside_its_input_and_goes_on_past_a_fai
     EXPECT_EQ(art.height, CELL_HEIGHT);
 }
 
+// Outputs are compared as files: two spellings of one new name make one
+// output, written once, and the second file is left out, whatever the
+// spelling.
+TEST_F(png_run, takes_outputs_by_any_spelling_for_one_file) {
+    write_file(dir / "a.scr", every_glyph(1));
+    ASSERT_EQ(run({"png", "-o", "reference.png", "a.scr"}).status, 0);
+    const std::string reference = read_file(dir / "reference.png");
+    fs::create_directory(dir / "sub");
+    for (const std::string& second :
+         {std::string("./a.bin"), std::string("sub/../a.bin"), (dir / "a.bin").string()}) {
+        SCOPED_TRACE(second);
+        write_file(dir / "a.bin", "x");
+        run_result r = run({"png", "a.scr", second});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "scrtool: " + second + ": its output " +
+                             second.substr(0, second.size() - 3) +
+                             "png was written by this run already; it is left out\n");
+        EXPECT_EQ(read_file(dir / "a.png"), reference);
+        fs::remove(dir / "a.png");
+    }
+}
+
 // Every file in the directory and its bytes.
 using directory_bytes = std::map<std::string, std::string>;
 directory_bytes bytes_in(const fs::path& directory) {
@@ -468,32 +490,33 @@ TEST_F(png_run, draws_several_files_at_once_as_each_alone_in_turn) {
     EXPECT_EQ(difference(bytes_in(dir.path()), alone), "");
 }
 
-// A file that is, or will be, the output of a file before it is read only
-// once that output is written, as one run after the other would read it:
-// here a link to it, there before the run or not yet.
-TEST_F(png_run, reads_a_file_an_earlier_output_writes_only_once_it_is_written) {
+// An input that reaches, by a link, the output of a file before it is that
+// output: the output is left out, and the input read as it was, or found
+// missing when its link leads nowhere yet.
+TEST_F(png_run, leaves_out_an_output_that_a_later_input_reaches_by_a_link) {
     for (bool there_before : {false, true}) {
         SCOPED_TRACE(there_before ? "the output there before" : "the output new");
-        auto set_up = [&] {
-            fs::remove_all(dir.path());
-            fs::create_directory(dir.path());
-            write_file(dir / "a.scr", every_glyph(2));
-            write_file(dir / "b.scr", every_glyph(3));
-            if (there_before) write_file(dir / "a.png", "old!");
-            fs::create_symlink("a.png", dir / "c.scr");
-            write_file(dir / "d.scr", every_glyph(4));
-        };
-        const std::vector<std::string> inputs = {"a.scr", "b.scr", "c.scr", "d.scr"};
-        set_up();
-        std::string alone_err;
-        for (const std::string& input : inputs) alone_err += run({"png", input}).err;
-        const directory_bytes alone = bytes_in(dir.path());
-        set_up();
-        std::vector<std::string> arguments = {"png"};
-        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-        run_result together = run(arguments);
-        EXPECT_EQ(together.err, alone_err);
-        EXPECT_EQ(difference(bytes_in(dir.path()), alone), "");
+        fs::remove_all(dir.path());
+        fs::create_directory(dir.path());
+        write_file(dir / "a.scr", every_glyph(2));
+        write_file(dir / "b.scr", every_glyph(3));
+        if (there_before) write_file(dir / "a.png", "old!");
+        fs::create_symlink("a.png", dir / "c.scr");
+        write_file(dir / "d.scr", every_glyph(4));
+        run_result r = run({"png", "a.scr", "b.scr", "c.scr", "d.scr"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("scrtool: a.scr: its output a.png is one of the inputs; it "
+                                     "is left out\n") +
+                             (there_before ? ""
+                                           : "scrtool: c.scr: cannot open: No such file "
+                                             "or directory\n"));
+        EXPECT_EQ(fs::exists(dir / "a.png"), there_before);
+        if (there_before) {
+            EXPECT_EQ(read_file(dir / "a.png"), "old!");
+        }
+        EXPECT_EQ(fs::exists(dir / "c.png"), there_before);
+        EXPECT_TRUE(fs::exists(dir / "b.png"));
+        EXPECT_TRUE(fs::exists(dir / "d.png"));
     }
 }
 

@@ -85,6 +85,46 @@ TEST_F(scrtool_windows_run, refuses_an_output_that_is_the_input_under_another_ca
     EXPECT_EQ(files(), names{"a.scr"});
 }
 
+// Several files: each output is named beside its input by Windows'
+// separators, and compared with the inputs as a file, whatever the case of
+// its name.
+TEST_F(scrtool_windows_run, writes_several_files_beside_them_by_windows_names) {
+    const std::string screen = cells("A", 7);
+    fs::create_directory(dir / "art.v2");
+    write_file(dir / "art.v2" / "MENU", screen);
+    write_file(dir / "art.v2" / "LOGO", screen);
+    write_file(dir / "art.ANS", "unrelated");
+    run_result r = run({"ansi", "art.v2\\MENU", path + "\\art.v2\\LOGO"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testing::sorted_names(dir / "art.v2"),
+              (names{"LOGO", "LOGO.ANS", "MENU", "MENU.ANS"}));
+    EXPECT_EQ(read_file(dir / "art.ANS"), "unrelated");
+
+    // An existing output in another case is the input; so is a new one,
+    // written once under two cases.
+    write_file(dir / "MENU.SCR", screen);
+    write_file(dir / "menu.ans", "art");
+    write_file(dir / "new.scr", screen);
+    write_file(dir / "NEW.BIN", screen);
+    r = run({"ansi", "--blank-controls", "MENU.SCR", "menu.ans", "new.scr", "NEW.BIN"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: MENU.SCR: its output MENU.ANS is one of the inputs; it is left out\r\n"
+              "scrtool: menu.ans: its output menu.ans is one of the inputs; it is left out\r\n"
+              "scrtool: NEW.BIN: its output NEW.ANS was written by this run already; it is left "
+              "out\r\n");
+    EXPECT_EQ(read_file(dir / "menu.ans"), "art");
+    EXPECT_EQ(read_file(dir / "new.ans").substr(0, 4), "\x1b[0m");
+    // A missing input is a new output's file in any case.
+    write_file(dir / "a.scr", screen);
+    r = run({"ansi", "a.scr", "A.ANS"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: a.scr: its output a.ans is one of the inputs; it is left out\r\n"
+              "scrtool: A.ANS: its output A.ANS is one of the inputs; it is left out\r\n");
+    EXPECT_FALSE(fs::exists(dir / "a.ans"));
+}
+
 // Bytes that the C library's text mode would change (a LF made CR LF, a
 // 0x1A taken for the end) pass as they are both ways.
 TEST_F(scrtool_windows_run, reads_and_writes_the_standard_streams_as_bytes) {
@@ -293,6 +333,35 @@ TEST_F(scrtool_windows_run, shows_in_a_console_and_gives_it_back_as_it_was) {
                             "A\n" +
                             before + "\n");
     EXPECT_NE(r.raw.find("\x1b[0;93;44m"), std::string::npos) << r.raw;
+}
+
+// The file standard output was sent to is standard output by any name of
+// it: what the shell wrote there first stays.
+TEST_F(scrtool_windows_run, writes_through_standard_output_by_the_name_of_its_file) {
+    write_file(dir / "m.scr", cells("Hi", 7));
+    const std::string scrtool = testing::on_drive_z(program);
+    testing::console_run r = testing::run_in_console(
+        dir, "echo header>out.txt& " + scrtool + " text -o OUT.TXT m.scr >>out.txt");
+    if (!r.started) GTEST_SKIP() << "no pseudo-terminal can be had here";
+    EXPECT_EQ(read_file(dir / "out.txt"), "header\r\nHi\n") << r.raw;
+    EXPECT_EQ(files(), (names{"m.scr", "out.txt"}));
+}
+
+// A console is a terminal by any of its names: no bytes go there.
+TEST_F(scrtool_windows_run, refuses_to_write_bytes_to_a_console_by_its_names) {
+    write_file(dir / "a.txt", "A\r\n");
+    const std::string scrtool = testing::on_drive_z(program);
+    testing::console_run r = testing::run_in_console(
+        dir, scrtool + " make -o CON a.txt & " + scrtool + " make -o CONOUT$ a.txt & " + scrtool +
+                 " make -o con.scr a.txt");
+    if (!r.started) GTEST_SKIP() << "no pseudo-terminal can be had here";
+    // The console is 80 columns wide: its line breaks are left out.
+    std::string lines = r.screen;
+    lines.erase(std::remove(lines.begin(), lines.end(), '\n'), lines.end());
+    const std::string refusal =
+        "scrtool: will not write binary data to a terminal: give -o FILE, or view a screen image "
+        "with scrtool show";
+    EXPECT_EQ(lines, refusal + refusal + refusal) << r.raw;
 }
 
 }  // namespace
