@@ -614,8 +614,9 @@ TEST_F(png_run, draws_the_tallest_picture_libpng_reads_back) {
 }
 
 // The picture of 62,500 rows of 80 cells takes the library some 640 MB;
-// under a smaller address space its drawing fails, and that is an error
-// that leaves the old output as it was.
+// under a smaller address space its drawing fails, and that is an error,
+// said in one line as every lack of memory is, that leaves the old output
+// as it was.
 TEST_F(png_run, reports_a_failed_drawing_and_keeps_the_old_output) {
 #if defined(TXTCEL_SANITIZED)
     GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
@@ -627,7 +628,7 @@ TEST_F(png_run, reports_a_failed_drawing_and_keeps_the_old_output) {
     write_file(dir / "big.png", "old");
     run_result r = run({"png", "big.scr"}, rlim_t{256} << 20);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("scrtool: big.scr: drawing failed: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "scrtool: big.scr: out of memory\n");
     EXPECT_EQ(read_file(dir / "big.png"), "old");
     EXPECT_EQ(files(), (names{"big.png", "big.scr"}));
 }
