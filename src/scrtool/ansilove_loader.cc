@@ -58,7 +58,8 @@ ssize_t write_chatter(void*, const char* bytes, std::size_t size) {
     if (listener == nullptr) {
         txtcel::platform::write_standard_error(std::string_view(bytes, size));
     } else {
-        std::size_t kept = std::min(size, listener->CAPACITY - listener->size);
+        std::size_t kept =
+            std::min(size, txtcel::scrtool::library_chatter::CAPACITY - listener->size);
         std::memcpy(listener->text + listener->size, bytes, kept);
         listener->size += kept;
     }
