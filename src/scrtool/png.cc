@@ -479,18 +479,18 @@ struct rendered {
     library_chatter chatter;
 };
 
-void draw_listened(const drawing& picture, rendered& out);
+void call_library(const drawing& picture, rendered& out);
 
 // Has the library draw the picture. It says nothing and writes nothing (what
 // the library would say is kept with the picture), so it may run on any
 // thread.
 void render(const drawing& picture, rendered& out) {
     listen_to_library(&out.chatter);
-    draw_listened(picture, out);
+    call_library(picture, out);
     listen_to_library(nullptr);
 }
 
-void draw_listened(const drawing& picture, rendered& out) {
+void call_library(const drawing& picture, rendered& out) {
     ansilove_options options{};
     if (ansilove_init(&out.context, &options) != 0) return;
     out.begun = true;
@@ -738,7 +738,8 @@ class drawing_ahead final : public staged_run {
         std::string* before = hold_messages(&said);
         int status = finish_held(*job);
         hold_messages(before);
-        if (status != STATUS_OK && said.find("memory") != std::string::npos) {
+        if (status != STATUS_OK && (said.find(": no memory") != std::string::npos ||
+                                    said.find(": out of memory") != std::string::npos)) {
             let_go();
             return draw_one(options_, font_, job->input_name, job->output_name);
         }
