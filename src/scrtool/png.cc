@@ -741,7 +741,10 @@ class drawing_ahead final : public staged_run {
         if (status != STATUS_OK && (said.find(": no memory") != std::string::npos ||
                                     said.find(": out of memory") != std::string::npos)) {
             let_go();
-            return draw_one(options_, font_, job->input_name, job->output_name);
+            const std::string input_name = std::move(job->input_name);
+            const std::string output_name = std::move(job->output_name);
+            job.reset();  // what it held of its picture too
+            return draw_one(options_, font_, input_name, output_name);
         }
         say(said);
         return status;
