@@ -5,9 +5,17 @@
 #include <ansilove.h>
 #include <dlfcn.h>
 #include <sys/mman.h>
+#include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
+
+#include "platform/scrtool_file.h"
+#include "scrtool/drawing_library.h"
 
 namespace {
 
@@ -42,6 +50,36 @@ Function* find(library& lib, const char* name) {
     return reinterpret_cast<Function*>(symbol);
 }
 
+// Where what is written to standard error on this thread goes: the
+// drawing's chatter under way, or standard error itself.
+thread_local txtcel::scrtool::library_chatter* listener = nullptr;
+
+ssize_t write_chatter(void*, const char* bytes, std::size_t size) {
+    if (listener == nullptr) {
+        txtcel::platform::write_standard_error(std::string_view(bytes, size));
+    } else {
+        std::size_t kept =
+            std::min(size, txtcel::scrtool::library_chatter::CAPACITY - listener->size);
+        std::memcpy(listener->text + listener->size, bytes, kept);
+        listener->size += kept;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+// GD and libpng warn on the C library's standard error stream, from
+// whichever thread draws, and their words for a want of memory come in
+// several lines that do not all say so. The stream is made one that hands
+// each write, whole as it is unbuffered, to the writing thread's listener.
+// It is set once, before any thread that draws starts.
+void listen_for_chatter() {
+    cookie_io_functions_t calls{};
+    calls.write = write_chatter;
+    std::FILE* stream = fopencookie(nullptr, "w", calls);
+    if (stream == nullptr) return;  // the warnings then reach the user
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    stderr = stream;
+}
+
 const library& loaded() {
     static const library lib = [] {
         library opened;
@@ -67,12 +105,21 @@ const library& loaded() {
         opened.clean = find<clean_call>(opened, "ansilove_clean");
         opened.binary = find<context_call>(opened, "ansilove_binary");
         opened.xbin = find<context_call>(opened, "ansilove_xbin");
+        listen_for_chatter();
         return opened;
     }();
     return lib;
 }
 
 }  // namespace
+
+namespace txtcel::scrtool {
+
+void load_drawing_library() { loaded(); }
+
+void listen_to_library(library_chatter* into) { listener = into; }
+
+}  // namespace txtcel::scrtool
 
 extern "C" {
 

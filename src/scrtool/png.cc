@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "platform/scrtool_file.h"
 #include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
+#include "scrtool/drawing_library.h"
 #include "scrtool/many_files.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/scrtool.h"
@@ -482,11 +484,21 @@ struct rendered {
     ansilove_ctx context{};
     bool begun = false;  // ansilove_init succeeded: ansilove_clean is owed
     int drawn = -1;      // the drawing's result, 0 when it was drawn
+    library_chatter chatter;
 };
 
-// Has the library draw the picture. It says nothing and writes nothing, so
-// it may run on any thread.
+void call_library(const drawing& picture, rendered& out);
+
+// Has the library draw the picture. It says nothing and writes nothing (what
+// the library would say is kept with the picture), so it may run on any
+// thread.
 void render(const drawing& picture, rendered& out) {
+    listen_to_library(&out.chatter);
+    call_library(picture, out);
+    listen_to_library(nullptr);
+}
+
+void call_library(const drawing& picture, rendered& out) {
     ansilove_options options{};
     if (ansilove_init(&out.context, &options) != 0) return;
     out.begun = true;
@@ -511,11 +523,14 @@ void discard(rendered& picture) {
 }
 
 // Whether the drawing failed for want of memory, which drawing it alone
-// may mend.
+// may mend. A picture that the library drew but GD could not encode has
+// gone the same way: the sizes it is given are checked, memory is all it
+// can lack.
 bool short_of_memory(const rendered& picture) {
-    return picture.begun && picture.drawn != 0 &&
-           (picture.context.error == ANSILOVE_MEMORY_ERROR ||
-            picture.context.error == ANSILOVE_GD_ERROR);
+    if (!picture.begun) return false;
+    if (picture.drawn == 0) return picture.context.png.buffer == nullptr;
+    return picture.context.error == ANSILOVE_MEMORY_ERROR ||
+           picture.context.error == ANSILOVE_GD_ERROR;
 }
 
 // Writes the drawn picture to `output`, or says why there is none. Returns
@@ -525,6 +540,20 @@ int deliver(rendered& picture, const input_file& input, output_file& output) {
         complain_about(input.name,
                        std::string("drawing failed: ") + ansilove_error(&picture.context));
         return STATUS_FAILED;
+    }
+    if (short_of_memory(picture)) {
+        // What GD and libpng said of it, in as many as seven lines, is
+        // this one.
+        complain_about(input.name, "out of memory");
+        discard(picture);
+        return STATUS_FAILED;
+    }
+    // Anything else the library said is passed on, a line at a time.
+    std::string_view chatter(picture.chatter.text, picture.chatter.size);
+    while (!chatter.empty()) {
+        std::size_t end = std::min(chatter.find('\n'), chatter.size());
+        if (end > 0) complain_about(input.name, chatter.substr(0, end));
+        chatter.remove_prefix(std::min(end + 1, chatter.size()));
     }
     const ansilove_png& png = picture.context.png;
     int status = STATUS_OK;
@@ -619,7 +648,9 @@ int draw_one(const png_options& options, std::uint8_t font, const std::string& i
 // One file of several drawn at once: what it said while it was read, to be
 // said in its turn, and its picture.
 struct png_job final : worker_pool::task {
+    std::string input_name;
     std::string output_name;
+    // Closed once read: only the name and kind of the file are kept.
     input_file input;
     // Said before the output is opened, and after: the steps' order.
     std::string opening_messages;
@@ -630,6 +661,7 @@ struct png_job final : worker_pool::task {
     rendered result;
     bool given = false;  // to the pool
     bool whole = false;  // run as one file alone, its status in opening_status
+    bool again = false;  // let go unfinished: to be run as one file alone
 
     void run() override { render(picture, result); }
 };
@@ -638,21 +670,22 @@ struct png_job final : worker_pool::task {
 // the calling thread, and drawn on the pool's; then, in the files' order,
 // its output is opened, what it said is said and its picture written. Only
 // one output is open at a time, so that an interrupted or failed run leaves
-// no temporary file, as with one file.
+// no temporary file, as with one file, and an input is closed once it is
+// held, so that the files read ahead take no descriptors.
+//
+// A file that memory was short for, beside the pool's threads and the files
+// read ahead, is run again as a file alone once they are let go; so is every
+// file after it, one at a time: a run short of memory does what one run per
+// file does.
 class drawing_ahead final : public staged_run {
   public:
     drawing_ahead(const png_options& options, std::uint8_t font, worker_pool& pool)
         : options_(options), font_(font), pool_(pool) {}
-    ~drawing_ahead() {
-        for (const std::unique_ptr<png_job>& job : jobs_) {
-            if (job->given) pool_.wait(*job);
-            discard(job->result);
-        }
-    }
+    ~drawing_ahead() { let_go(); }
     drawing_ahead(const drawing_ahead&) = delete;
     drawing_ahead& operator=(const drawing_ahead&) = delete;
 
-    std::size_t window() const override { return pool_.size(); }
+    std::size_t window() const override { return std::max(pool_.size(), 1u); }
 
     // A regular file that no output under way may be: what is read ahead is
     // what it would hold once they are written. A pipe, a device or a name
@@ -672,11 +705,12 @@ class drawing_ahead final : public staged_run {
 
     void start(const std::string& input_name, const std::string& output_name) override {
         auto job = std::make_unique<png_job>();
+        job->input_name = input_name;
         job->output_name = output_name;
         job->picture.font = font_;
-        if (jobs_.empty() && !is_plain_file(input_name)) {
-            // Nothing is under way: it is drawn as a file alone is, its
-            // output opened before it is read.
+        if ((jobs_.empty() && !is_plain_file(input_name)) || pool_.size() == 0) {
+            // Nothing is under way, or the pool is let go: it is drawn as a
+            // file alone is, its output opened before it is read.
             job->whole = true;
             job->opening_status = draw_one(options_, font_, input_name, output_name);
             jobs_.push_back(std::move(job));
@@ -694,6 +728,7 @@ class drawing_ahead final : public staged_run {
             job->reading_status = prepare(job->input, options_, job->picture);
         }
         hold_messages(before);
+        platform::close_file(job->input.file);
         if (status == STATUS_OK && job->reading_status == STATUS_OK &&
             job->picture.pixels <= MOST_SHARED_PIXELS) {
             pool_.give(*job);
@@ -706,24 +741,20 @@ class drawing_ahead final : public staged_run {
         std::unique_ptr<png_job> job = std::move(jobs_.front());
         jobs_.pop_front();
         if (job->whole) return job->opening_status;
-        say(job->opening_messages);
-        int status = job->opening_status;
-        if (status == STATUS_OK) {
-            output_file output;
-            status = open_output(job->output_name, job->input, output);
-            if (status == STATUS_OK) {
-                say(job->reading_messages);
-                status = job->reading_status;
-                if (status == STATUS_OK) {
-                    draw_now(*job);
-                    status = deliver(job->result, job->input, output);
-                }
-                status = finish_output(output, status);
-            }
+        if (job->again) return draw_one(options_, font_, job->input_name, job->output_name);
+        std::string said;
+        std::string* before = hold_messages(&said);
+        int status = finish_held(*job);
+        hold_messages(before);
+        if (status != STATUS_OK && (said.find(": no memory") != std::string::npos ||
+                                    said.find(": out of memory") != std::string::npos)) {
+            let_go();
+            const std::string input_name = std::move(job->input_name);
+            const std::string output_name = std::move(job->output_name);
+            job.reset();  // what it held of its picture too
+            return draw_one(options_, font_, input_name, output_name);
         }
-        if (job->given) pool_.wait(*job);
-        discard(job->result);
-        platform::close_file(job->input.file);
+        say(said);
         return status;
     }
 
@@ -736,17 +767,75 @@ class drawing_ahead final : public staged_run {
         if (!messages.empty()) platform::write_standard_error(messages);
     }
 
+    // Opens the job's output, says what it said and writes its picture.
+    // Returns its status, having said what failed.
+    int finish_held(png_job& job) {
+        complain_held(job.opening_messages);
+        int status = job.opening_status;
+        if (status == STATUS_OK) {
+            reopen_to_compare(job);
+            output_file output;
+            status = open_output(job.output_name, job.input, output);
+            platform::close_file(job.input.file);
+            if (status == STATUS_OK) {
+                complain_held(job.reading_messages);
+                status = job.reading_status;
+                if (status == STATUS_OK) {
+                    draw_now(job);
+                    status = deliver(job.result, job.input, output);
+                }
+                status = finish_output(output, status);
+            }
+        }
+        if (job.given) pool_.wait(job);
+        discard(job.result);
+        return status;
+    }
+
+    // Messages held when the file was read, held again with the rest.
+    static void complain_held(const std::string& messages) {
+        std::string* into = hold_messages(nullptr);
+        hold_messages(into);
+        if (into != nullptr) *into += messages;
+    }
+
+    // The input, closed since it was read, is opened again for open_output
+    // to refuse an output that is the file now at its name. A name that no
+    // longer holds a regular file is not opened: the output cannot be it.
+    static void reopen_to_compare(png_job& job) {
+        if (!is_plain_file(job.input_name)) return;
+        std::string dropped;
+        std::string* before = hold_messages(&dropped);
+        input_file again;
+        if (open_input(job.input_name, again) == STATUS_OK) job.input.file = again.file;
+        hold_messages(before);
+    }
+
     // Has the job's picture drawn: by the pool, or, when it is too large to
-    // be drawn beside others or memory ran short beside them, here with no
-    // other drawn meanwhile.
+    // be drawn beside others, here with no other drawn meanwhile.
     void draw_now(png_job& job) {
         if (job.given) {
             pool_.wait(job);
-            if (!short_of_memory(job.result)) return;
-            discard(job.result);
-            job.result = rendered{};
+            return;
         }
         pool_.run_alone([&job] { render(job.picture, job.result); });
+    }
+
+    // Ends the pool's threads and lets go of every file read ahead: each is
+    // run again as a file alone in its turn.
+    void let_go() {
+        pool_.stop();
+        for (std::unique_ptr<png_job>& job : jobs_) {
+            if (job->whole) continue;
+            if (job->given && job->ran()) discard(job->result);
+            // Let go in place: a new allocation here would lie above what
+            // is freed, and keep the heap from shrinking.
+            job->given = false;
+            job->again = true;
+            job->picture = drawing{};
+            std::string().swap(job->opening_messages);
+            std::string().swap(job->reading_messages);
+        }
     }
 
     const png_options& options_;
@@ -776,6 +865,9 @@ int run_png(const png_options& options) {
         }
         font = choice->font;
     }
+    // Loaded before any input or thread takes memory or descriptors, so
+    // that every file, one or several, is drawn with what is left.
+    load_drawing_library();
     if (options.inputs.size() <= 1) {
         const std::string input = options.inputs.empty() ? "" : options.inputs.front();
         return draw_one(options, font, input,

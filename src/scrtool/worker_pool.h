@@ -4,10 +4,12 @@
 // it does, in the order of the files.
 #pragma once
 
+#include <pthread.h>
+
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace txtcel::scrtool {
@@ -18,6 +20,9 @@ class worker_pool {
       public:
         // Runs on one of the pool's threads. Must not throw.
         virtual void run() = 0;
+        // Whether it ran, once given and waited for: a task that stop()
+        // dropped did not.
+        bool ran() const { return ran_; }
 
       protected:
         ~task() = default;
@@ -25,6 +30,7 @@ class worker_pool {
       private:
         friend class worker_pool;
         bool done_ = false;
+        bool ran_ = false;
     };
 
     // --- Interface ---
@@ -43,6 +49,10 @@ class worker_pool {
     void give(task& work);
     // Waits until `work`, given, has run.
     void wait(task& work);
+    // Ends the threads now, and with them what they hold (their stacks):
+    // the tasks under way are finished, those not begun are dropped. The
+    // pool then has no thread.
+    void stop();
     // Runs `work` on the calling thread while no task runs: tasks under way
     // are waited for, and the rest wait for it.
     template <class Work>
@@ -53,7 +63,15 @@ class worker_pool {
     }
 
   private:
+    // A thread and the stack the pool mapped for it.
+    struct worker {
+        pthread_t thread;
+        void* stack;
+    };
+
+    static void* serve_on(void* pool);
     void serve();
+    void join();
     void begin_alone();
     void end_alone();
 
@@ -63,7 +81,7 @@ class worker_pool {
     unsigned running_ = 0;
     bool alone_ = false;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<worker> threads_;
 };
 
 }  // namespace txtcel::scrtool

@@ -490,6 +490,55 @@ TEST_F(png_run, draws_several_files_at_once_as_each_alone_in_turn) {
     EXPECT_EQ(difference(bytes_in(dir.path()), alone), "");
 }
 
+// Under a limit on the address space (ulimit -v, in KB) or on descriptors
+// (ulimit -n), the files drawn by one run come out as those drawn by a run
+// each at the same limit: the same pictures, the same messages. Eight
+// threads' stacks, eight inputs held open and a library loaded among them
+// once cost a run all its pictures at limits a run per file draws at.
+TEST_F(png_run, draws_several_files_under_a_limit_as_a_run_each_does) {
+#if defined(TXTCEL_SANITIZED)
+    // Nor under a few descriptors: its checks need some of their own.
+    GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
+#endif
+    struct limit_case {
+        char resource;  // ulimit's letter
+        unsigned limit;
+    };
+    std::vector<limit_case> cases;
+    // In KB: below some 56 MB the library does not load and every file
+    // fails alike; about 60 MB is the least a run of one file draws in.
+    for (unsigned kb : {40000, 60000, 64000, 80000, 100000, 120000, 160000}) {
+        cases.push_back({'v', kb});
+    }
+    // Five is the least a run of one file draws with.
+    for (unsigned descriptors : {5, 6, 8, 10, 12}) cases.push_back({'n', descriptors});
+    std::vector<std::string> inputs;
+    for (unsigned n = 1; n <= 8; ++n) {
+        inputs.push_back("s0" + std::to_string(n) + ".scr");
+        write_file(dir / inputs.back(), every_glyph(n));
+    }
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(std::string("ulimit -") + c.resource + " " + std::to_string(c.limit));
+        auto limited = [&](const std::vector<std::string>& files) {
+            std::vector<std::string> arguments = {"-c",
+                                                  std::string("ulimit -") + c.resource + " " +
+                                                      std::to_string(c.limit) +
+                                                      " && exec \"$0\" png \"$@\"",
+                                                  SCRTOOL_BINARY};
+            arguments.insert(arguments.end(), files.begin(), files.end());
+            return testing::run_binary("sh", dir.path(), arguments);
+        };
+        std::string alone_err;
+        for (const std::string& input : inputs) alone_err += limited({input}).err;
+        const directory_bytes alone = bytes_in(dir.path());
+        for (const std::string& input : inputs) fs::remove(dir / (input.substr(0, 3) + ".png"));
+        run_result together = limited(inputs);
+        EXPECT_EQ(together.err, alone_err);
+        EXPECT_EQ(difference(bytes_in(dir.path()), alone), "");
+        for (const std::string& input : inputs) fs::remove(dir / (input.substr(0, 3) + ".png"));
+    }
+}
+
 // An input that reaches, by a link, the output of a file before it is that
 // output: the output is left out, and the input read as it was, or found
 // missing when its link leads nowhere yet.
@@ -637,8 +686,9 @@ TEST_F(png_run, draws_the_tallest_picture_libpng_reads_back) {
 }
 
 // The picture of 62,500 rows of 80 cells takes the library some 640 MB;
-// under a smaller address space its drawing fails, and that is an error
-// that leaves the old output as it was.
+// under a smaller address space its drawing fails, and that is an error,
+// said in one line as every lack of memory is, that leaves the old output
+// as it was.
 TEST_F(png_run, reports_a_failed_drawing_and_keeps_the_old_output) {
 #if defined(TXTCEL_SANITIZED)
     GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
@@ -650,9 +700,47 @@ TEST_F(png_run, reports_a_failed_drawing_and_keeps_the_old_output) {
     write_file(dir / "big.png", "old");
     run_result r = run({"png", "big.scr"}, rlim_t{256} << 20);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("scrtool: big.scr: drawing failed: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err, "scrtool: big.scr: out of memory\n");
     EXPECT_EQ(read_file(dir / "big.png"), "old");
     EXPECT_EQ(files(), (names{"big.png", "big.scr"}));
+}
+
+// At every limit on the address space between the least at which the
+// library loads and the first at which the picture is drawn, the lack of
+// memory is one line: GD and libpng print warnings of their own where
+// their allocations fail, and the library's words ("GD library error.")
+// do not say what was missing.
+TEST_F(png_run, says_in_one_line_that_memory_ran_out_whatever_failed_for_it) {
+#if defined(TXTCEL_SANITIZED)
+    GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
+#endif
+    if (!testing::detail::wrapper_words().empty()) {
+        GTEST_SKIP() << "a program under a checker cannot start under an address space limit";
+    }
+    // 80 columns of 2,000 rows: 20,480,000 pixels, some 20 MB drawn.
+    write_file(dir / "big.scr", cells('A', 0x1E, std::size_t{2000} * ROW_CELLS));
+    const rlim_t step = rlim_t{256} << 10;
+    int successes = 0;
+    int drawings_failed = 0;
+    for (rlim_t limit = rlim_t{32} << 20; limit < (rlim_t{1} << 30) && successes < 2;
+         limit += step) {
+        run_result r = run({"png", "big.scr"}, limit);
+        if (r.err.find("error while loading shared libraries") != std::string::npos) continue;
+        SCOPED_TRACE(limit);
+        if (r.status == 0) {
+            ++successes;
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("scrtool: big.scr: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("memory"), std::string::npos) << r.err;
+        if (r.err == "scrtool: big.scr: out of memory\n") ++drawings_failed;
+        EXPECT_EQ(files(), names{"big.scr"});
+    }
+    EXPECT_EQ(successes, 2);
+    EXPECT_GT(drawings_failed, 0) << "no limit let the library load and not draw";
 }
 
 // What cannot be drawn is refused before it is read: a file by its size,
