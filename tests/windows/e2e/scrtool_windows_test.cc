@@ -227,7 +227,7 @@ TEST_F(scrtool_windows_run, ends_every_line_it_prints_in_cr_lf) {
 // with or without them turned on, so the colours prove nothing here.)
 TEST_F(scrtool_windows_run, shows_in_a_console_and_gives_it_back_as_it_was) {
     const char* probe = std::getenv("TXTCEL_CONSOLE_PROBE");
-    ASSERT_TRUE(probe != nullptr && *probe != '\0') << "TXTCEL_CONSOLE_PROBE names no probe";
+    if (probe == nullptr || *probe == '\0') FAIL() << "TXTCEL_CONSOLE_PROBE names no probe";
     write_file(dir / "a.scr", cells("\x01"
                                     "A",
                                     0x1E));
