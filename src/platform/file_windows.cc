@@ -545,6 +545,17 @@ std::wstring upper_case(const std::wstring& name) {
     return length == static_cast<int>(name.size()) ? upper : name;
 }
 
+// Whether `name` is an existing file that is not on a disk: a device or a
+// pipe reached by a path, as wine reaches /dev/null or a FIFO through Z:.
+bool names_other_than_disk_file(const std::string& name) {
+    HANDLE handle = CreateFileW(wide_name(name).c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type != FILE_TYPE_DISK;
+}
+
 }  // namespace
 
 file standard_input() { return standard_file(STD_INPUT_HANDLE, 0); }
@@ -610,6 +621,13 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
     }
     if (!follow_links(out.target)) return replacement_result::failed;
     if (names_file(out.target, keep)) return replacement_result::is_input;
+    // Such a file is written as it is too: one renamed over it would take
+    // its place.
+    if (names_other_than_disk_file(out.target)) {
+        return open_file(out.target.c_str(), GENERIC_WRITE, OPEN_EXISTING, out.output, type)
+                   ? replacement_result::ok
+                   : replacement_result::failed;
+    }
     std::wstring wide_target = wide_name(out.target);
     DWORD attributes = GetFileAttributesW(wide_target.c_str());
     // A directory is refused as its open fails; a read-only file, before

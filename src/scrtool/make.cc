@@ -72,7 +72,7 @@ bool convert_utf8(input_file& input, screen_stream& output, const output_file& o
 int run_make(const make_options& options) {
     auto attribute = parse_attribute(options.attribute);
     if (!attribute) {
-        complain("bad attribute '" + options.attribute +
+        complain("bad attribute '" + printable_name(options.attribute) +
                  "': give 0..255, 0x00..0xFF, or FG/BG or FG from the colours " + colour_list());
         return STATUS_USAGE;
     }

@@ -860,7 +860,8 @@ int run_png(const png_options& options) {
             std::find_if(std::begin(FONTS), std::end(FONTS),
                          [&options](const font_choice& c) { return options.font == c.name; });
         if (choice == std::end(FONTS)) {
-            complain("--font: no font '" + options.font + "'; the fonts are " + font_names());
+            complain("--font: no font '" + printable_name(options.font) + "'; the fonts are " +
+                     font_names());
             return STATUS_USAGE;
         }
         font = choice->font;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "scrtool/scrtool.h"
 #include "scrtool/streams.h"
 
@@ -96,8 +97,10 @@ bool refuse_unknown_subcommand(const std::string& program, const std::vector<reg
 }
 
 // Help and the version, as CLI11 writes them, on standard output, with
-// lines that end as the system's own do.
-void print_lines(const std::string& text) {
+// lines that end as the system's own do. Returns STATUS_OK, or STATUS_FAILED
+// after saying that standard output was closed or its write failed (a full
+// disk), as for any output: help that cannot be read is not success.
+int print_lines(const std::string& text) {
     std::string lines;
     for (char c : text) {
         if (c == '\n') {
@@ -106,7 +109,17 @@ void print_lines(const std::string& text) {
             lines += c;
         }
     }
-    platform::write_standard_output(lines);
+    if (!platform::standard_stream_open(1)) {
+        complain_about(STANDARD_STREAM, "cannot write: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    platform::file out = platform::standard_output();
+    if (!platform::write_all(out, reinterpret_cast<const unsigned char*>(lines.data()),
+                             lines.size())) {
+        complain_about(STANDARD_STREAM, "write failed: " + platform::error_text());
+        return STATUS_FAILED;
+    }
+    return STATUS_OK;
 }
 
 }  // namespace
@@ -127,10 +140,11 @@ int run_subcommands(CLI::App& app, const subcommand* rows, std::size_t count, in
         if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
             std::ostringstream text;
             app.exit(error, text, text);
-            print_lines(text.str());
-            return STATUS_OK;
+            return print_lines(text.str());
         }
-        complain(std::string(error.what()) + " (see " + app.get_name() + " --help)");
+        // CLI11 quotes what it was given (an unknown option, a value not
+        // among the choices): its control bytes are shown as in a name.
+        complain(printable_name(error.what()) + " (see " + app.get_name() + " --help)");
         return STATUS_USAGE;
     }
     // Each row that gathers others requires one of them, so a parse that

@@ -45,7 +45,8 @@ runner attach_options(CLI::App& command) {
 // Registers the `count` rows under `app`, which names the program and has
 // its own help and version, parses the arguments and runs the row they
 // chose. Returns that row's status; STATUS_OK after printing help or the
-// version on standard output; STATUS_USAGE after saying what is wrong with
+// version on standard output, STATUS_FAILED after saying that it could not
+// be written there; STATUS_USAGE after saying what is wrong with
 // the command line (an unknown subcommand by its name); STATUS_FAILED
 // after saying that the table itself is wrong, when a row names a parent
 // that is not before it or the parse chose no row that runs.

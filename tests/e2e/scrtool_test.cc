@@ -389,14 +389,16 @@ TEST_F(scrtool_run, refuses_a_choice_by_its_names) {
 
 // A shell command in the test's directory, $SCRTOOL standing for the
 // program (under TXTCEL_WRAPPER's checker when it is set and `checked`: a
-// checker may not start without standard error). Returns the exit status;
-// what the command prints goes to files it names.
-int run_shell(const fs::path& directory, const std::string& command, bool checked = true) {
+// checker may not start without standard error), the built one unless
+// `binary` names a copy. Returns the exit status; what the command prints
+// goes to files it names.
+int run_shell(const fs::path& directory, const std::string& command, bool checked = true,
+              const std::string& binary = SCRTOOL_BINARY) {
     std::string program;
     if (checked) {
         for (const std::string& word : testing::detail::wrapper_words()) program += word + " ";
     }
-    program += SCRTOOL_BINARY;
+    program += binary;
     setenv("SCRTOOL", program.c_str(), 1);
     int status = std::system(("cd '" + directory.string() + "' && " + command).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -558,6 +560,58 @@ TEST_F(scrtool_run, shows_control_bytes_of_names_as_question_marks) {
                    "scrtool: a?[31mb?scrtool: c?.txt:1:1: invalid UTF-8 sequence FF\n");
 }
 
+// What the command line was given is quoted as a name is shown, whoever
+// quotes it: an option's value or an unknown option cannot forge a line.
+TEST_F(scrtool_run, shows_control_bytes_of_option_values_as_question_marks) {
+    write_file(dir / "m.txt", "Hi\n");
+    const std::string forged = "x\x1b[2J\nscrtool: y\x7f";
+    const std::string shown = "x?[2J?scrtool: y?";
+    struct option_case {
+        std::vector<std::string> arguments;
+        std::string message;  // the start of the one line said
+    } const cases[] = {
+        {{"make", "-a", forged, "m.txt"}, "bad attribute '" + shown + "': give 0..255"},
+        {{"show", "--from", forged, "m.txt"}, "--from: " + shown + " not in {ansi,screen,xbin}"},
+        {{"make", "-e", forged, "m.txt"}, "--encoding: " + shown + " not in {cp437,utf-8}"},
+        {{"text", "-w", forged, "m.txt"}, "--width: '" + shown + "' is not a number"},
+        // CLI11's own words, about an option or a file too many.
+        {{"make", "--" + forged, "m.txt"}, "The following argument was not expected: --" + shown},
+        {{"make", "m.txt", forged}, "The following argument was not expected: " + shown},
+#ifdef SCRTOOL_PNG
+        {{"png", "--font", forged, "m.txt"}, "--font: no font '" + shown + "'; the fonts are "},
+#endif
+    };
+    for (const option_case& c : cases) {
+        SCOPED_TRACE(c.message);
+        run_result r = run(c.arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("scrtool: " + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1b\x7f"), std::string::npos) << r.err;
+    }
+}
+
+// Help and the version that cannot be written are a failure, said once, as
+// for any output.
+TEST_F(scrtool_run, fails_when_help_or_the_version_cannot_be_written) {
+    const std::vector<std::string> commands[] = {
+        {"--help"}, {"--version"}, {"sauce", "--help"}, {"png", "--help"}};
+    const struct {
+        testing::stdout_kind kind;
+        const char* message;
+    } outputs[] = {
+        {testing::stdout_kind::closed, "scrtool: -: cannot write: Bad file descriptor\n"},
+        {testing::stdout_kind::full_device, "scrtool: -: write failed: No space left on device\n"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        for (const auto& output : outputs) {
+            SCOPED_TRACE(command[0] + " " + output.message);
+            expect_failure(testing::run_binary(SCRTOOL_BINARY, dir.path(), command, output.kind), 1,
+                           output.message);
+        }
+    }
+}
+
 // The tests as another user: nobody, by setpriv. They need root.
 class other_user_run : public scrtool_run {
   protected:
@@ -569,14 +623,31 @@ class other_user_run : public scrtool_run {
         }
         // Every user may enter and write the directory, as in /tmp.
         fs::permissions(dir.path(), fs::perms::all);
+        // The user runs a copy of the program, beside the test's directory:
+        // the build may lie where it cannot go, as in a clone in a folder
+        // of mode 0700.
+        fs::permissions(programs.path(), fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
+        fs::copy_file(SCRTOOL_BINARY, program);
+        if (run_shell(dir.path(), AS_NOBODY + "test -x '" + program.string() + "' -a -w .",
+                      false) != 0) {
+            FAIL() << "the other user cannot reach " << dir.path() << " and " << programs.path()
+                   << ": give TMPDIR a directory every user may enter";
+        }
     }
 
     static constexpr uid_t NOBODY = 65534;
 
     int as_nobody(const std::string& command) {
-        return run_shell(dir.path(),
-                         "setpriv --reuid=65534 --regid=65534 --clear-groups " + command);
+        return run_shell(dir.path(), AS_NOBODY + command, true, program.string());
     }
+
+  private:
+    inline static const std::string AS_NOBODY =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    testing::temp_dir programs;
+    fs::path program = programs / "scrtool";
 };
 
 // A file the user may not write is not replaced, though the directory

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,7 +165,8 @@ TEST_F(file_layer, writes_nul_as_it_is_and_never_takes_it_for_the_input) {
 }
 
 // A second writer of one output waits while the first holds it, and only
-// then truncates it.
+// then truncates it: it asks for the lock as a wait, has it only after the
+// holder lets it go, and finds the file whole when it arrives at the lock.
 TEST_F(file_layer, waits_while_another_holds_the_output) {
     write_file(folder / "A.SCR", "held");
     HANDLE holder = CreateFileW(wide(folder / "A.SCR").c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -174,20 +174,40 @@ TEST_F(file_layer, waits_while_another_holds_the_output) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     OVERLAPPED whole = {};
     ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
-    std::atomic<bool> done{false};
+    testing::faulty_calls calls;
+    HANDLE at_lock = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> released{false};
+    std::atomic<bool> locked_before_release{false};
+    DWORD asked = 0;
+    testing::faults().on_lock = [&](DWORD flags, bool returned) {
+        if (!returned) {
+            asked = flags;
+            SetEvent(at_lock);
+        } else if (!released) {
+            locked_before_release = true;
+        }
+    };
     bool created = false;
+    HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread waiting([&] {
         created = platform::create_for_writing((folder / "A.SCR").c_str(), input, output);
-        done = true;
+        SetEvent(finished);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(done) << "the writer did not wait for the lock";
+    // The writer arrives at the lock, or ends without asking for it.
+    const HANDLE events[] = {at_lock, finished};
+    EXPECT_EQ(WaitForMultipleObjects(2, events, FALSE, INFINITE), WAIT_OBJECT_0)
+        << "the writer asked for no lock";
     LARGE_INTEGER size;
     GetFileSizeEx(holder, &size);
-    EXPECT_EQ(size.QuadPart, 4) << "the file was cut short under the holder's lock";
+    EXPECT_EQ(size.QuadPart, 4) << "the file was cut short before the writer had the lock";
+    released = true;
     UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &whole);
     waiting.join();
     CloseHandle(holder);
+    CloseHandle(at_lock);
+    CloseHandle(finished);
+    EXPECT_EQ(asked, static_cast<DWORD>(LOCKFILE_EXCLUSIVE_LOCK)) << "a lock that does not wait";
+    EXPECT_FALSE(locked_before_release) << "the writer did not wait for the lock";
     EXPECT_TRUE(created);
     EXPECT_EQ(read_file(folder / "A.SCR"), "");
 }

@@ -1,14 +1,15 @@
 // Failing versions of the Windows calls under the file layer, for the faults
 // a real disk will not show on demand: failed reads, writes, closes,
 // truncations, locks and identity queries, writes that take part, and a disk
-// that fills at a chosen byte. A fault applies to the input (the last file
-// opened for reading) or the output (the last opened for writing); every
-// other file, standard output among them, goes to the host's calls.
+// that fills at a chosen byte; and a look at a lock call as it waits. A fault applies to the input
+// (the last file opened for reading) or the output (the last opened for writing); every other file,
+// standard output among them, goes to the host's calls.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "windows_files.h"
 
@@ -30,6 +31,10 @@ struct file_faults {
     bool fail_close_input = false;
     bool fail_close_output = false;
     int output_writes = 0;
+    // Called with the flags of the output's lock call when it is made
+    // (`returned` false) and when it returns (true): a test sees a writer
+    // arrive at a lock that another holds, how it asks, and when it gets it.
+    std::function<void(DWORD flags, bool returned)> on_lock;
 };
 
 inline file_faults& faults() {
@@ -89,10 +94,12 @@ inline BOOL WINAPI set_end_of_file(HANDLE file) {
 
 inline BOOL WINAPI lock_file_ex(HANDLE file, DWORD flags, DWORD reserved, DWORD low, DWORD high,
                                 LPOVERLAPPED at) {
-    if (file == faults().output && faults().lock_error != 0) {
-        return fail_with(faults().lock_error);
-    }
-    return host().lock_file_ex(file, flags, reserved, low, high, at);
+    if (file != faults().output) return host().lock_file_ex(file, flags, reserved, low, high, at);
+    if (faults().lock_error != 0) return fail_with(faults().lock_error);
+    if (faults().on_lock) faults().on_lock(flags, false);
+    BOOL locked = host().lock_file_ex(file, flags, reserved, low, high, at);
+    if (faults().on_lock) faults().on_lock(flags, true);
+    return locked;
 }
 
 inline BOOL WINAPI get_file_information(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {

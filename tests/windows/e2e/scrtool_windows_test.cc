@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fifo.h"
 #include "run_binary.h"
 #include "screen_bytes.h"
 #include "temp_dir.h"
@@ -156,6 +158,24 @@ TEST_F(scrtool_windows_run, writes_nul_as_it_is) {
     run_result r = run({"make", "-o", "NUL", "a.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(files(), names{"a.txt"});
+}
+
+// A FIFO (or a device such as /dev/null) that wine reaches by a path is
+// written as it is: a temporary file renamed over it would take its place.
+TEST_F(scrtool_windows_run, writes_a_fifo_reached_by_a_path_as_it_is) {
+    write_file(dir / "a.txt", "A\n");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::string read;
+    std::thread reader([&] { read = read_file(dir / "fifo"); });
+    run_result r = run({"make", "-o", path + "\\fifo", "a.txt"});
+    testing::release_fifo(dir / "fifo");
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read, row("A", 7));
+    struct stat status;
+    ASSERT_EQ(stat((dir / "fifo").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(files(), (names{"a.txt", "fifo"}));
 }
 
 TEST_F(scrtool_windows_run, says_that_png_is_left_out_of_the_build) {
@@ -316,7 +336,7 @@ TEST_F(scrtool_windows_run, ends_every_line_it_prints_in_cr_lf) {
 // with or without them turned on, so the colours prove nothing here.)
 TEST_F(scrtool_windows_run, shows_in_a_console_and_gives_it_back_as_it_was) {
     const char* probe = std::getenv("TXTCEL_CONSOLE_PROBE");
-    ASSERT_TRUE(probe != nullptr && *probe != '\0') << "TXTCEL_CONSOLE_PROBE names no probe";
+    if (probe == nullptr || *probe == '\0') FAIL() << "TXTCEL_CONSOLE_PROBE names no probe";
     write_file(dir / "a.scr", cells("\x01"
                                     "A",
                                     0x1E));

@@ -301,7 +301,7 @@ TEST_F(windows_run, names_files_outside_ascii_by_their_utf16) {
 // NAME.SCR: txtcel_pipe_host serves both and runs the program between them.
 TEST_F(windows_run, reads_a_pipe_in_full_after_the_length_warning) {
     const char* host = std::getenv("TXTCEL_PIPE_HOST");
-    ASSERT_TRUE(host != nullptr && *host != '\0') << "TXTCEL_PIPE_HOST names no pipe host";
+    if (host == nullptr || *host == '\0') FAIL() << "TXTCEL_PIPE_HOST names no pipe host";
     char name[16];
     std::snprintf(name, sizeof name, "p%07x", static_cast<unsigned>(getpid()) & 0xFFFFFFFu);
     write_file(dir / "feed.txt", "AB\r\nCD");  // ended by the pipe's end alone
@@ -322,7 +322,7 @@ TEST_F(windows_run, reads_a_pipe_in_full_after_the_length_warning) {
 // it finds the same console.
 TEST_F(windows_run, writes_utf8_to_a_console_and_gives_its_code_page_back) {
     const char* probe = std::getenv("TXTCEL_CONSOLE_PROBE");
-    ASSERT_TRUE(probe != nullptr && *probe != '\0') << "TXTCEL_CONSOLE_PROBE names no probe";
+    if (probe == nullptr || *probe == '\0') FAIL() << "TXTCEL_CONSOLE_PROBE names no probe";
     const std::string look = testing::on_drive_z(probe);
     testing::console_run r = testing::run_in_console(
         dir, look + " & " + testing::on_drive_z(testing::program_under_test(TXTCEL_BINARY)) +
