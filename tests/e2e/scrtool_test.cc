@@ -609,6 +609,11 @@ TEST_F(scrtool_run, fails_when_help_or_the_version_cannot_be_written) {
             expect_failure(testing::run_binary(SCRTOOL_BINARY, dir.path(), command, output.kind), 1,
                            output.message);
         }
+        // A reader that has gone is no failure to report.
+        testing::run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), command,
+                                                    testing::stdout_kind::broken_pipe);
+        EXPECT_EQ(r.signal, SIGPIPE) << command[0];
+        EXPECT_EQ(r.err, "") << command[0];
     }
 }
 
