@@ -699,6 +699,12 @@ std::string error_text() { return std::strerror(last_error); }
 void prepare_scrtool_process() {
     prepare_process();
     for (int signal_number : ENDING_SIGNALS) {
+        // A signal the run was started ignoring (as under nohup, or in a
+        // shell's background job) stays ignored.
+        struct sigaction started = {};
+        if (sigaction(signal_number, nullptr, &started) == 0 && started.sa_handler == SIG_IGN) {
+            continue;
+        }
         // One handler at a time: a second signal waits for the first to end
         // the run.
         struct sigaction action = {};
