@@ -780,5 +780,21 @@ TEST_F(scrtool_run, ends_quietly_by_sigpipe_when_its_reader_goes) {
     }
 }
 
+// A run started with SIGPIPE ignored has been asked to hear of a broken
+// pipe as a failed write: it says so and fails, as cat(1) then does.
+TEST_F(scrtool_run, reports_a_broken_pipe_when_started_ignoring_sigpipe) {
+    std::string screen;
+    for (int r = 0; r < 2000; ++r) screen += cells(std::string(80, 'A'), 7);
+    write_file(dir / "big.scr", screen);
+    run_result r = testing::run_binary("sh", dir.path(),
+                                       {"-c", "trap '' PIPE && exec \"$0\" text big.scr",
+                                        testing::program_under_test(SCRTOOL_BINARY)},
+                                       testing::stdout_kind::broken_pipe);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scrtool: -: write failed: Broken pipe\n");
+    EXPECT_EQ(files(), names{"big.scr"});
+}
+
 }  // namespace
 }  // namespace txtcel
