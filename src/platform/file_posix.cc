@@ -575,7 +575,13 @@ void release_ending_signals() {
     errno = error;
 }
 
-bool reader_gone() { return last_error == EPIPE; }
+namespace {
+// Whether SIGPIPE was ignored when the program started: a broken pipe is
+// then a failed write like any other, as whoever started it asked.
+bool pipe_signal_ignored = false;
+}  // namespace
+
+bool reader_gone() { return last_error == EPIPE && !pipe_signal_ignored; }
 
 void end_for_reader_gone() {
     remove_pending_temporary();
@@ -697,8 +703,17 @@ void remove_pending_temporary() {
 std::string error_text() { return std::strerror(last_error); }
 
 void prepare_scrtool_process() {
+    struct sigaction pipe_action = {};
+    pipe_signal_ignored =
+        sigaction(SIGPIPE, nullptr, &pipe_action) == 0 && pipe_action.sa_handler == SIG_IGN;
     prepare_process();
     for (int signal_number : ENDING_SIGNALS) {
+        // A signal the run was started ignoring (as under nohup, or in a
+        // shell's background job) stays ignored.
+        struct sigaction started = {};
+        if (sigaction(signal_number, nullptr, &started) == 0 && started.sa_handler == SIG_IGN) {
+            continue;
+        }
         // One handler at a time: a second signal waits for the first to end
         // the run.
         struct sigaction action = {};

@@ -3,6 +3,7 @@
 // memory, and the library builds the whole picture there too: this is the
 // one subcommand whose memory grows with its input.
 #include <ansilove.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -836,6 +837,12 @@ class drawing_ahead final : public staged_run {
             std::string().swap(job->opening_messages);
             std::string().swap(job->reading_messages);
         }
+        // The C library takes a large block from its heap rather than map
+        // it on its own once a block that large has been freed: the drawings
+        // to come would then lie in a heap full of the holes the first ones
+        // left, and need more room than a run of one file needs. Large
+        // blocks are mapped again, as in a run that has freed none.
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     }
 
     const png_options& options_;

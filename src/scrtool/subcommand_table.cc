@@ -99,7 +99,8 @@ bool refuse_unknown_subcommand(const std::string& program, const std::vector<reg
 // Help and the version, as CLI11 writes them, on standard output, with
 // lines that end as the system's own do. Returns STATUS_OK, or STATUS_FAILED
 // after saying that standard output was closed or its write failed (a full
-// disk), as for any output: help that cannot be read is not success.
+// disk), as for any output: help that cannot be read is not success. A
+// reader that has gone ends the run quietly, as it does any output.
 int print_lines(const std::string& text) {
     std::string lines;
     for (char c : text) {
@@ -116,7 +117,7 @@ int print_lines(const std::string& text) {
     platform::file out = platform::standard_output();
     if (!platform::write_all(out, reinterpret_cast<const unsigned char*>(lines.data()),
                              lines.size())) {
-        complain_about(STANDARD_STREAM, "write failed: " + platform::error_text());
+        complain_of_failed_write(STANDARD_STREAM);
         return STATUS_FAILED;
     }
     return STATUS_OK;

@@ -609,6 +609,11 @@ TEST_F(scrtool_run, fails_when_help_or_the_version_cannot_be_written) {
             expect_failure(testing::run_binary(SCRTOOL_BINARY, dir.path(), command, output.kind), 1,
                            output.message);
         }
+        // A reader that has gone is no failure to report.
+        testing::run_result r = testing::run_binary(SCRTOOL_BINARY, dir.path(), command,
+                                                    testing::stdout_kind::broken_pipe);
+        EXPECT_EQ(r.signal, SIGPIPE) << command[0];
+        EXPECT_EQ(r.err, "") << command[0];
     }
 }
 
@@ -790,6 +795,38 @@ TEST_F(scrtool_run, removes_its_temporary_file_when_ended_by_a_signal) {
     }
 }
 
+// A signal that the run was started ignoring (as nohup starts it ignoring
+// SIGHUP, and a shell its background jobs SIGINT) stays ignored: the run
+// goes on to write its output.
+TEST_F(scrtool_run, keeps_ignoring_the_signals_it_was_started_ignoring) {
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        write_file(dir / "OUT.SCR", "old");
+        pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
+            signal(signal_number, SIG_IGN);
+            execl(SCRTOOL_BINARY, SCRTOOL_BINARY, "make", "-o", "OUT.SCR", "pipe", nullptr);
+            _exit(127);
+        }
+        // The pipe opens once the run reads it, its handlers set by then.
+        int fifo = open((dir / "pipe").c_str(), O_WRONLY);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(kill(child, signal_number), 0);
+        // A run that the signal ended has closed the pipe: not this test's end.
+        void (*pipe_action)(int) = signal(SIGPIPE, SIG_IGN);
+        EXPECT_EQ(write(fifo, "Hi\n", 3), 3);
+        signal(SIGPIPE, pipe_action);
+        close(fifo);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(read_file(dir / "OUT.SCR"), row("Hi", 7));
+        EXPECT_EQ(files(), (names{"OUT.SCR", "pipe"}));
+    }
+}
+
 // A reader that closes its pipe early (as `head -n 1` does) has what it
 // wants: the run ends quietly, by SIGPIPE as a shell expects, in every
 // subcommand that writes standard output, and leaves no file behind.
@@ -817,6 +854,22 @@ TEST_F(scrtool_run, ends_quietly_by_sigpipe_when_its_reader_goes) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(files(), (names{"big.scr", "big.txt"}));
     }
+}
+
+// A run started with SIGPIPE ignored has been asked to hear of a broken
+// pipe as a failed write: it says so and fails, as cat(1) then does.
+TEST_F(scrtool_run, reports_a_broken_pipe_when_started_ignoring_sigpipe) {
+    std::string screen;
+    for (int r = 0; r < 2000; ++r) screen += cells(std::string(80, 'A'), 7);
+    write_file(dir / "big.scr", screen);
+    run_result r = testing::run_binary("sh", dir.path(),
+                                       {"-c", "trap '' PIPE && exec \"$0\" text big.scr",
+                                        testing::program_under_test(SCRTOOL_BINARY)},
+                                       testing::stdout_kind::broken_pipe);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scrtool: -: write failed: Broken pipe\n");
+    EXPECT_EQ(files(), names{"big.scr"});
 }
 
 }  // namespace

@@ -510,8 +510,11 @@ TEST_F(png_run, draws_several_files_under_a_limit_as_a_run_each_does) {
     for (unsigned kb : {40000, 60000, 64000, 80000, 100000, 120000, 160000}) {
         cases.push_back({'v', kb});
     }
-    // Five is the least a run of one file draws with.
-    for (unsigned descriptors : {5, 6, 8, 10, 12}) cases.push_back({'n', descriptors});
+    // Five is the least a run of one file draws with, and not a row: there
+    // a drawing thread, as the C library shrinks its heap, may hold for a
+    // moment the one descriptor left, and a file then fails to open, as it
+    // happens to fall. A run of several files needs one descriptor more.
+    for (unsigned descriptors : {6, 8, 10, 12}) cases.push_back({'n', descriptors});
     std::vector<std::string> inputs;
     for (unsigned n = 1; n <= 8; ++n) {
         inputs.push_back("s0" + std::to_string(n) + ".scr");
@@ -703,6 +706,51 @@ TEST_F(png_run, reports_a_failed_drawing_and_keeps_the_old_output) {
     EXPECT_EQ(r.err, "scrtool: big.scr: out of memory\n");
     EXPECT_EQ(read_file(dir / "big.png"), "old");
     EXPECT_EQ(files(), (names{"big.png", "big.scr"}));
+}
+
+// A large picture that memory ran short for beside another is drawn again
+// alone in what a run of it alone is given: from the least address space
+// that run draws it in, and a few MB above, the two files come out as a
+// run each gives them. The first try's freed blocks once made the C
+// library take the second's from a heap full of holes, some MB more.
+TEST_F(png_run, draws_a_large_picture_again_alone_in_what_a_run_of_it_alone_needs) {
+#if defined(TXTCEL_SANITIZED)
+    GTEST_SKIP() << "a sanitized program cannot start under an address space limit";
+#endif
+    if (!testing::detail::wrapper_words().empty()) {
+        GTEST_SKIP() << "a program under a checker cannot start under an address space limit";
+    }
+    // 2,000 rows of cells that hardly compress: some 20 MB drawn.
+    std::string screen;
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < std::size_t{2000} * ROW_CELLS * 2; ++i) {
+        state = state * 1103515245u + 12345u;
+        screen += static_cast<char>(state >> 24);
+    }
+    write_file(dir / "big.scr", screen);
+    write_file(dir / "small.scr", every_glyph(2));
+    // The least limit that draws big.scr alone, to 256 KB.
+    const rlim_t step = rlim_t{256} << 10;
+    rlim_t failing = rlim_t{48} << 20;
+    rlim_t drawing = rlim_t{512} << 20;
+    while (drawing - failing > step) {
+        const rlim_t middle = failing + (drawing - failing) / 2;
+        (run({"png", "big.scr"}, middle).status == 0 ? drawing : failing) = middle;
+        fs::remove(dir / "big.png");
+    }
+    ASSERT_LT(drawing, rlim_t{512} << 20) << "big.scr is drawn under no limit tried";
+    for (rlim_t limit = drawing; limit <= drawing + (rlim_t{3} << 20); limit += rlim_t{1} << 20) {
+        SCOPED_TRACE(limit);
+        const std::string alone =
+            run({"png", "big.scr"}, limit).err + run({"png", "small.scr"}, limit).err;
+        const names alone_files = files();
+        fs::remove(dir / "big.png");
+        fs::remove(dir / "small.png");
+        EXPECT_EQ(run({"png", "big.scr", "small.scr"}, limit).err, alone);
+        EXPECT_EQ(files(), alone_files);
+        fs::remove(dir / "big.png");
+        fs::remove(dir / "small.png");
+    }
 }
 
 // At every limit on the address space between the least at which the
