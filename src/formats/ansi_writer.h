@@ -61,9 +61,14 @@ class ansi_writer {
     unsigned char glyph_of(unsigned char character) const;
     bool blank_on_black(const unsigned char* cell) const;
     bool black_background(const rendition& state) const;
-    void put_cell(const unsigned char* cell, rendition& state, std::string& out) const;
+    // `step` unless the cell is on the last column.
+    void put_cell(const unsigned char* cell, rendition& state, std::string& out,
+                  bool step = true) const;
     void put_blank(const unsigned char* cell, rendition& state, std::string& out) const;
-    void put_row(std::string& out);
+    void put_last_unwrapped(const unsigned char* cell, std::string& out);
+    void put_line_end(std::string& out);
+    // `next` is the next row's first cell, null where there is none.
+    void put_row(const unsigned char* next, std::string& out);
 
     std::uint32_t width_;
     bool ice_;
