@@ -3,7 +3,9 @@
 // SGR change it needs, blank runs on black skipped by ESC[nC where that is
 // shorter, and each row's trailing blank cells left out before its CR LF.
 // VT terminals draw it alike: a row after one drawn to its last column
-// starts with a glyph. Nothing here reads a file or prints.
+// starts with a glyph, and a C0 glyph, which they ignore, is drawn between
+// ESC[s and ESC[u and then stepped over. Nothing here reads a file or
+// prints.
 #pragma once
 
 #include <cstddef>
