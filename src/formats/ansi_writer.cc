@@ -66,8 +66,8 @@ bool ansi_writer::blank_on_black(const unsigned char* cell) const {
     return (cell[1] & background_bits) == 0;
 }
 
-void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::string& out,
-                           bool step) const {
+void ansi_writer::put_rendition(const unsigned char* cell, rendition& state,
+                                std::string& out) const {
     const unsigned char attribute = cell[1];
     const unsigned foreground = attribute & 0x0FU;
     const unsigned background = attribute >> 4 & 0x07U;
@@ -90,17 +90,22 @@ void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::str
         out += 'm';
     }
     state = {foreground, background, high_bit};
+}
+
+void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::string& out) const {
+    put_rendition(cell, state, out);
     const unsigned char glyph = glyph_of(cell[0]);
     if (!ignored_by_vt(glyph)) {
         out += static_cast<char>(glyph);
         return;
     }
     // ANSI.SYS draws the glyph and moves on, a VT terminal stays: both are
-    // put back where the glyph was, and step on over it.
+    // put back where the glyph was, and step on over it. Never on the last
+    // column (put_last_unwrapped).
     out += SAVE;
     out += static_cast<char>(glyph);
     out += RESTORE;
-    if (step) out += STEP;
+    out += STEP;
 }
 
 void ansi_writer::put_last_unwrapped(const unsigned char* cell, std::string& out) {
@@ -112,15 +117,10 @@ void ansi_writer::put_last_unwrapped(const unsigned char* cell, std::string& out
     put_line_end(out);
     out += "\x1b[A";
     if (width_ > 1) out += "\x1b[" + std::to_string(width_ - 1) + "C";
-    const unsigned char glyph = glyph_of(cell[0]);
-    put_cell(cell, state_, out, false);
-    if (!ignored_by_vt(glyph)) {
-        // Drawn raw by put_cell: moved between the save and the restore.
-        out.pop_back();
-        out += SAVE;
-        out += static_cast<char>(glyph);
-        out += RESTORE;
-    }
+    put_rendition(cell, state_, out);
+    out += SAVE;
+    out += static_cast<char>(glyph_of(cell[0]));
+    out += RESTORE;
 }
 
 void ansi_writer::put_line_end(std::string& out) {
@@ -173,7 +173,7 @@ void ansi_writer::put_row(const unsigned char* next, std::string& out) {
     std::string blanks;
     while (column < drawn_end) {
         if (!blank_on_black(cells + 2 * column)) {
-            put_cell(cells + 2 * column, state_, out, column + 1 < width_);
+            put_cell(cells + 2 * column, state_, out);
             ++column;
             continue;
         }

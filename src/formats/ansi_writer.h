@@ -63,9 +63,8 @@ class ansi_writer {
     unsigned char glyph_of(unsigned char character) const;
     bool blank_on_black(const unsigned char* cell) const;
     bool black_background(const rendition& state) const;
-    // `step` unless the cell is on the last column.
-    void put_cell(const unsigned char* cell, rendition& state, std::string& out,
-                  bool step = true) const;
+    void put_rendition(const unsigned char* cell, rendition& state, std::string& out) const;
+    void put_cell(const unsigned char* cell, rendition& state, std::string& out) const;
     void put_blank(const unsigned char* cell, rendition& state, std::string& out) const;
     void put_last_unwrapped(const unsigned char* cell, std::string& out);
     void put_line_end(std::string& out);
