@@ -12,6 +12,9 @@ namespace {
 constexpr char RESET[] = "\x1b[0m";
 constexpr char ICE_ON[] = "\x1b[?33h";
 constexpr char LINE_END[] = "\r\n";
+constexpr char SAVE[] = "\x1b[s";
+constexpr char RESTORE[] = "\x1b[u";
+constexpr char STEP[] = "\x1b[1C";
 constexpr unsigned char SOLID_BLANK = 0xFF;  // drawn blank, as 0x20 and 0x00 are
 
 // The parameters of one SGR sequence, built in place: a cell's are at
@@ -27,6 +30,12 @@ struct sgr_parameters {
         text[size++] = static_cast<char>('0' + value % 10);
     }
 };
+
+// Whether a VT terminal ignores `glyph`, which ANSI.SYS draws: the C0
+// bytes that are not controls (smileys, card suits, arrows and the like).
+bool ignored_by_vt(unsigned char glyph) {
+    return glyph != 0x00 && glyph < 0x20 && !ansi_control_cell(glyph);
+}
 
 }  // namespace
 
@@ -57,7 +66,8 @@ bool ansi_writer::blank_on_black(const unsigned char* cell) const {
     return (cell[1] & background_bits) == 0;
 }
 
-void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::string& out) const {
+void ansi_writer::put_rendition(const unsigned char* cell, rendition& state,
+                                std::string& out) const {
     const unsigned char attribute = cell[1];
     const unsigned foreground = attribute & 0x0FU;
     const unsigned background = attribute >> 4 & 0x07U;
@@ -80,7 +90,47 @@ void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::str
         out += 'm';
     }
     state = {foreground, background, high_bit};
+}
+
+void ansi_writer::put_cell(const unsigned char* cell, rendition& state, std::string& out) const {
+    put_rendition(cell, state, out);
+    const unsigned char glyph = glyph_of(cell[0]);
+    if (!ignored_by_vt(glyph)) {
+        out += static_cast<char>(glyph);
+        return;
+    }
+    // ANSI.SYS draws the glyph and moves on, a VT terminal stays: both are
+    // put back where the glyph was, and step on over it. Never on the last
+    // column (put_last_unwrapped).
+    out += SAVE;
+    out += static_cast<char>(glyph);
+    out += RESTORE;
+    out += STEP;
+}
+
+void ansi_writer::put_last_unwrapped(const unsigned char* cell, std::string& out) {
+    // A glyph at the last column wraps at once under ANSI.SYS, and at the
+    // foot of the screen scrolls it, so that a position saved before it is
+    // a row lower after it. The row below is made first, so nothing
+    // scrolls; then the glyph is drawn between a save and a restore, and
+    // both are on the last column, a line end to go.
+    put_line_end(out);
+    out += "\x1b[A";
+    if (width_ > 1) out += "\x1b[" + std::to_string(width_ - 1) + "C";
+    put_rendition(cell, state_, out);
+    out += SAVE;
     out += static_cast<char>(glyph_of(cell[0]));
+    out += RESTORE;
+}
+
+void ansi_writer::put_line_end(std::string& out) {
+    // A screen that scrolls fills its new row in the colours set: they are
+    // black before the line end.
+    if (!black_background(state_)) {
+        out += RESET;
+        state_ = rendition{};
+    }
+    out += LINE_END;
 }
 
 bool ansi_writer::black_background(const rendition& state) const {
@@ -97,7 +147,7 @@ void ansi_writer::put_blank(const unsigned char* cell, rendition& state, std::st
     }
 }
 
-void ansi_writer::put_row(std::string& out) {
+void ansi_writer::put_row(const unsigned char* next, std::string& out) {
     const unsigned char* cells = row_.data();
     std::size_t end = row_cells_;
     while (end > 0 && blank_on_black(cells + 2 * (end - 1))) --end;
@@ -112,8 +162,16 @@ void ansi_writer::put_row(std::string& out) {
         column = 1;
         end = std::max<std::size_t>(end, 1);
     }
+    // A row is drawn to its end only where the glyph that wraps it is one
+    // both draw, and so is the next row's first. On a screen of one column
+    // every row but the last ends with a line end: a row of a glyph a VT
+    // terminal ignores could otherwise follow a wrap still due.
+    const bool unwrapped =
+        end == width_ && (ignored_by_vt(glyph_of(cells[2 * (end - 1)])) ||
+                          (next != nullptr && (width_ == 1 || ignored_by_vt(glyph_of(next[0])))));
+    const std::size_t drawn_end = unwrapped ? end - 1 : end;
     std::string blanks;
-    while (column < end) {
+    while (column < drawn_end) {
         if (!blank_on_black(cells + 2 * column)) {
             put_cell(cells + 2 * column, state_, out);
             ++column;
@@ -135,20 +193,21 @@ void ansi_writer::put_row(std::string& out) {
         }
         column = run_end;
     }
-    wrap_due_ = end == width_;
-    line_end_due_ = end < width_;
+    if (unwrapped) put_last_unwrapped(cells + 2 * (end - 1), out);
+    wrap_due_ = end == width_ && !unwrapped;
+    line_end_due_ = !wrap_due_;
 }
 
 void ansi_writer::put(const unsigned char* cells, std::size_t count, std::string& out) {
     while (count > 0) {
+        if (row_cells_ == width_) {
+            // A full row is written once the next row's first cell is known.
+            put_row(cells, out);
+            row_cells_ = 0;
+            ++rows_done_;
+        }
         if (row_cells_ == 0 && line_end_due_) {
-            // A screen that scrolls fills its new row in the colours set:
-            // they are black before the line end.
-            if (state_.background != 0 || (ice_ && state_.high_bit)) {
-                out += RESET;
-                state_ = rendition{};
-            }
-            out += LINE_END;
+            put_line_end(out);
             line_end_due_ = false;
         }
         std::size_t take = std::min<std::size_t>(count, width_ - row_cells_);
@@ -156,17 +215,12 @@ void ansi_writer::put(const unsigned char* cells, std::size_t count, std::string
         row_cells_ += take;
         cells += 2 * take;
         count -= take;
-        if (row_cells_ == width_) {
-            put_row(out);
-            row_cells_ = 0;
-            ++rows_done_;
-        }
     }
 }
 
 void ansi_writer::finish(std::string& out) {
     if (row_cells_ > 0) {
-        put_row(out);
+        put_row(nullptr, out);
         ++rows_done_;
         row_cells_ = 0;
     }

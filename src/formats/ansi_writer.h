@@ -3,7 +3,9 @@
 // SGR change it needs, blank runs on black skipped by ESC[nC where that is
 // shorter, and each row's trailing blank cells left out before its CR LF.
 // VT terminals draw it alike: a row after one drawn to its last column
-// starts with a glyph. Nothing here reads a file or prints.
+// starts with a glyph, and a C0 glyph, which they ignore, is drawn between
+// ESC[s and ESC[u and then stepped over. Nothing here reads a file or
+// prints.
 #pragma once
 
 #include <cstddef>
@@ -61,9 +63,13 @@ class ansi_writer {
     unsigned char glyph_of(unsigned char character) const;
     bool blank_on_black(const unsigned char* cell) const;
     bool black_background(const rendition& state) const;
+    void put_rendition(const unsigned char* cell, rendition& state, std::string& out) const;
     void put_cell(const unsigned char* cell, rendition& state, std::string& out) const;
     void put_blank(const unsigned char* cell, rendition& state, std::string& out) const;
-    void put_row(std::string& out);
+    void put_last_unwrapped(const unsigned char* cell, std::string& out);
+    void put_line_end(std::string& out);
+    // `next` is the next row's first cell, null where there is none.
+    void put_row(const unsigned char* next, std::string& out);
 
     std::uint32_t width_;
     bool ice_;

@@ -194,7 +194,8 @@ TEST_F(terminal_run, shows_ansi_art_at_the_width_of_its_record) {
 // ANSI written for a screen, shown by cat in a terminal as wide as the
 // screen: each cell where it belongs. Such a terminal wraps after the last
 // column only when the next glyph comes, so rows drawn to their end are
-// followed here by each way a row can start: a glyph, blanks, an empty row.
+// followed here by each way a row can start: a glyph, blanks, an empty row;
+// and it ignores the C0 bytes that ANSI.SYS draws as glyphs.
 TEST_F(terminal_run, shows_the_ansi_written_with_every_cell_in_its_place) {
     const std::string blank(80, ' ');
     const struct {
@@ -208,6 +209,11 @@ TEST_F(terminal_run, shows_the_ansi_written_with_every_cell_in_its_place) {
         {blank, 0x07},
         {std::string(79, 'D') + "E", 0x4F},
         {std::string(75, ' ') + "FFFFF", 0x02},
+        // C0 glyphs, which the terminal ignores: amid a full row, first
+        // after one, and last in one.
+        {std::string(40, 'I') + "\x18\x19" + std::string(38, 'J'), 0x07},
+        {"\x1e" + std::string(78, 'K') + "\x1f", 0x1E},
+        {std::string(80, 'L'), 0x07},
         {"G" + std::string(78, ' ') + "H", 0x07},  // drawn to its end, as the status follows
     };
     std::string screen;
@@ -219,7 +225,7 @@ TEST_F(terminal_run, shows_the_ansi_written_with_every_cell_in_its_place) {
     }
     write_file(dir / "screen.scr", screen);
     const std::string pane =
-        in_terminal(SCRTOOL_BINARY " ansi --no-sauce -o art.ans screen.scr && cat art.ans", 80, 12);
+        in_terminal(SCRTOOL_BINARY " ansi --no-sauce -o art.ans screen.scr && cat art.ans", 80, 15);
     ASSERT_NE(pane.find("status=0"), std::string::npos) << pane;
     auto shown = read_pane(pane);
     ASSERT_GT(shown.size(), std::size(rows)) << pane;
@@ -232,6 +238,9 @@ TEST_F(terminal_run, shows_the_ansi_written_with_every_cell_in_its_place) {
                 column < shown[r].size() ? shown[r][column] : shown_cell{" ", 39, 49, false, false};
             const char glyph = rows[r].text[column];
             const unsigned attribute = rows[r].attribute;
+            // A C0 glyph's cell shows what the terminal makes of it; the
+            // cells around it are in their place.
+            if (glyph < 0x20) continue;
             ASSERT_EQ(cell.glyph, std::string(1, glyph));
             // ESC[0m, where the output starts, is light grey on black.
             const int background = cell.background == 49 ? 40 : cell.background;

@@ -280,7 +280,11 @@ TEST_F(ansi_render, rows_after_a_full_row_draw_as_the_screen) {
             {std::string(width, 'D'), '\x4f'},
             {blank, '\x17'},  // a row of blanks on blue
             {std::string(width, 'E'), '\x02'},
-            {std::string(width - 1, ' ') + "F", '\x07'},
+            // C0 glyphs, which a VT terminal ignores: first after a full
+            // row, last in a full row, and last of all.
+            {"\x19" + std::string(width - 2, 'F') + "\x18", '\x1e'},
+            {std::string(width - 1, ' ') + "G", '\x07'},
+            {"\x01" + std::string(width - 2, ' ') + "\x1f", '\x4f'},
         };
         std::string screen;
         for (const auto& row : rows) {

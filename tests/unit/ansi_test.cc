@@ -520,7 +520,9 @@ TEST(ansi_writer, writes_each_rule) {
         {"a_blank_start_after_a_full_row_in_its_own_colours", 4, false, false,
          joined(text_cells("ABCD", 0x17), text_cells("   X")),
          "\x1b[0m\x1b[44mABCD\x1b[40m   X\x1b[0m"},
-        {"full_rows_of_one_cell", 1, false, false, text_cells("A  B "), "\x1b[0mA  B \x1b[0m"},
+        // A glyph on one column wraps; a line end ends each row but the last.
+        {"rows_of_one_cell", 1, false, false, text_cells("A  BC"),
+         "\x1b[0m\r\n\x1b[A\x1b[sA\x1b[u\r\n\r\n\r\n\r\n\x1b[A\x1b[sB\x1b[u\r\nC\x1b[0m"},
         {"an_empty_last_row_after_a_full_row", 2, false, false, text_cells("AB  "),
          "\x1b[0mAB \x1b[0m"},
         {"only_the_changes", 4, false, false,
@@ -567,6 +569,26 @@ TEST(ansi_writer, writes_each_rule) {
                     "D\x7f"
                     "E"),
          "\x1b[0m A B C D E\x1b[0m"},
+        // C0 glyphs a VT terminal ignores: put back where they were drawn,
+        // then stepped over; on the last column, the row below made first
+        // so that ANSI.SYS does not scroll between the save and the restore.
+        {"a_c0_glyph_between_a_save_and_a_restore", 4, false, false,
+         text_cells("A\x01"
+                    "B"),
+         "\x1b[0mA\x1b[s\x01\x1b[u\x1b[1CB\x1b[0m"},
+        {"a_c0_glyph_ends_its_row_at_the_last_column", 3, false, false,
+         text_cells("AB\x18"
+                    "C"),
+         "\x1b[0mAB\r\n\x1b[A\x1b[2C\x1b[s\x18\x1b[u\r\nC\x1b[0m"},
+        {"a_c0_glyph_last_in_its_colours", 2, false, false,
+         joined(text_cells("A\x03", 0x17), text_cells("B")),
+         "\x1b[0m\x1b[44mA\x1b[0m\r\n\x1b[A\x1b[1C\x1b[44m\x1b[s\x03\x1b[u\x1b[0m\r\nB\x1b[0m"},
+        {"a_full_row_before_a_row_starting_with_a_c0_glyph", 2, false, false,
+         text_cells("AB\x19"
+                    "C"),
+         "\x1b[0mA\r\n\x1b[A\x1b[1C\x1b[sB\x1b[u\r\n\x1b[s\x19\x1b[u\x1b[1CC\x1b[0m"},
+        {"a_c0_glyph_last_of_all", 2, false, false, text_cells("A\x1f"),
+         "\x1b[0mA\r\n\x1b[A\x1b[1C\x1b[s\x1f\x1b[u\x1b[0m"},
         {"a_last_row_that_is_not_full", 4, false, false, text_cells("ABCDEF"),
          "\x1b[0mABCDEF\x1b[0m"},
     };
@@ -583,22 +605,25 @@ std::pair<unsigned char, unsigned char> as_drawn(unsigned char character, unsign
 }
 
 // The cells a VT terminal of `width` columns draws from the writer's
-// output (which holds SGR, ESC[nC, CR, LF, ESC[?33h and glyphs), `rows`
-// rows of them, never drawn cells blanks in attribute 7. Unlike ANSI.SYS,
-// such a terminal keeps the cursor on the last column after a glyph there,
-// and wraps only when the next glyph comes; a cursor move or a line end
-// meanwhile acts on that row.
+// output (which holds SGR, ESC[nC, ESC[nA, ESC[s, ESC[u, CR, LF, ESC[?33h
+// and glyphs), `rows` rows of them, never drawn cells blanks in attribute
+// 7. Unlike ANSI.SYS, such a terminal keeps the cursor on the last column
+// after a glyph there, and wraps only when the next glyph comes; a cursor
+// move or a line end meanwhile acts on that row. It ignores the C0 bytes
+// that ANSI.SYS draws as glyphs, as tmux does.
 bytes vt_drawn(const std::string& ansi, std::uint32_t width, std::uint64_t rows) {
     bytes cells(std::size_t{2} * width * rows);
     for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ', cells[i + 1] = 7;
     std::size_t row = 0;
     std::size_t column = 0;
     bool wrap_due = false;
+    std::size_t saved_row = 0;
+    std::size_t saved_column = 0;
     unsigned attribute = 7;
     for (std::size_t i = 0; i < ansi.size(); ++i) {
         const auto byte = static_cast<unsigned char>(ansi[i]);
         if (byte == 0x1B) {
-            const std::size_t final = ansi.find_first_of("mCh", i);
+            const std::size_t final = ansi.find_first_of("mChsuA", i);
             std::vector<unsigned> numbers(1, 0);
             for (std::size_t at = i + 2; at < final; ++at) {
                 if (ansi[at] == ';') numbers.push_back(0);
@@ -609,6 +634,12 @@ bytes vt_drawn(const std::string& ansi, std::uint32_t width, std::uint64_t rows)
                 column = std::min<std::size_t>(column + std::max(numbers[0], 1u), width - 1);
                 wrap_due = false;
             }
+            if (ansi[final] == 'A') {
+                row -= std::min<std::size_t>(row, std::max(numbers[0], 1u));
+                wrap_due = false;
+            }
+            if (ansi[final] == 's') saved_row = row, saved_column = column;
+            if (ansi[final] == 'u') row = saved_row, column = saved_column, wrap_due = false;
             for (unsigned n : ansi[final] == 'm' ? numbers : std::vector<unsigned>{}) {
                 if (n == 0) attribute = 7;
                 if (n == 1) attribute |= 0x08;
@@ -624,6 +655,8 @@ bytes vt_drawn(const std::string& ansi, std::uint32_t width, std::uint64_t rows)
         } else if (byte == '\n') {
             ++row;
             wrap_due = false;
+        } else if (byte < 0x20) {
+            continue;  // neither drawn nor moved over
         } else {
             if (wrap_due) ++row, column = 0, wrap_due = false;
             if (row >= rows) return {};  // drawn past the screen
@@ -680,6 +713,8 @@ TEST(ansi_writer, is_read_back_as_the_screen_it_was_given) {
                 auto got = as_drawn(reader.cells()[2 * i], reader.cells()[2 * i + 1], ice);
                 ASSERT_EQ(got, expected) << "width " << width << (ice ? " iCE" : "") << ", cell "
                                          << i / width << ":" << i % width;
+                // Where the terminal ignored a byte it shows what it shows.
+                if (cells[2 * i] != 0x00 && cells[2 * i] < 0x20) continue;
                 ASSERT_EQ(as_drawn(vt[2 * i], vt[2 * i + 1], ice), expected)
                     << "a VT terminal, width " << width << (ice ? " iCE" : "") << ", cell "
                     << i / width << ":" << i % width;
