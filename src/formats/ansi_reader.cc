@@ -194,16 +194,29 @@ std::uint64_t ansi_reader::most_rows() const {
 void ansi_reader::refuse(ansi_status status, std::uint64_t row) {
     status_ = status;
     refused_row_ = row;
+    forget_held_row();
     std::vector<unsigned char>().swap(cells_);
     runs_.clear();
     lines_.clear();
     rows_ = 0;
-    forget_held_row();
+}
+
+void ansi_reader::settle() {
+    if (!grown_into_next_) return;
+    grown_into_next_ = false;
+    held_line& line = *held_line_;
+    const auto next = std::next(drawn_at_);
+    const auto after = std::next(next);
+    auto node = line.extract(next);
+    node.key() = drawn_at_->second.end;
+    line.insert(after, std::move(node));
 }
 
 void ansi_reader::forget_held_row() {
+    settle();
     held_row_ = UINT64_MAX;
     held_line_ = nullptr;
+    drawn_known_ = false;
 }
 
 bool ansi_reader::want_rows(std::uint64_t rows) {
@@ -239,6 +252,7 @@ bool ansi_reader::reach_row(std::uint64_t row) {
 
 bool ansi_reader::hold_row(std::uint64_t row) {
     if (row == held_row_) return true;
+    settle();
     try {
         const auto run = std::prev(runs_.upper_bound(row));
         if (run->second != HELD) {
@@ -255,42 +269,70 @@ bool ansi_reader::hold_row(std::uint64_t row) {
         return false;
     }
     held_row_ = row;
+    drawn_known_ = false;
     return true;
 }
 
 void ansi_reader::put(std::uint32_t column, unsigned char character, unsigned char value) {
     held_line& line = *held_line_;
     ++cells_visited_;
-    const auto at = std::prev(line.upper_bound(column));
+    // Drawing along a row grows the stretch last drawn in over the blanks
+    // after it, which are given their new start only once it stops.
+    if (drawn_known_ && column == drawn_at_->second.end) {
+        const auto next = std::next(drawn_at_);
+        if (next->second.blank != HELD) {
+            stretch& grown = drawn_at_->second;
+            grown.cells.push_back(character);
+            grown.cells.push_back(value);
+            grown.end = column + 1;
+            grown_into_next_ = next->second.end > column + 1;
+            if (!grown_into_next_) line.erase(next);
+            return;
+        }
+    }
+    settle();
+    held_line::iterator at;
+    if (drawn_known_ && drawn_at_->first <= column && column < drawn_at_->second.end) {
+        at = drawn_at_;
+    } else {
+        at = std::prev(line.upper_bound(column));
+    }
     stretch& found = at->second;
+    drawn_known_ = true;
     if (found.blank == HELD) {
         const std::size_t cell = 2 * (found.skipped + column - at->first);
         found.cells[cell] = character;
         found.cells[cell + 1] = value;
+        drawn_at_ = at;
         return;
     }
     // A blank just after cells drawn: the drawn stretch grows over it.
     if (column == at->first && at != line.begin() && std::prev(at)->second.blank == HELD) {
-        stretch& before = std::prev(at)->second;
+        drawn_at_ = std::prev(at);
+        stretch& before = drawn_at_->second;
         before.cells.push_back(character);
         before.cells.push_back(value);
         before.end = column + 1;
         if (found.end == column + 1) {
             line.erase(at);
         } else {
+            const auto after = std::next(at);
             auto node = line.extract(at);
             node.key() = column + 1;
-            line.insert(std::move(node));
+            line.insert(after, std::move(node));
         }
         return;
     }
     stretch drawn{column + 1, HELD, 0, {character, value}};
-    if (column + 1 < found.end) line.emplace(column + 1, stretch{found.end, found.blank, 0, {}});
+    if (column + 1 < found.end) {
+        line.emplace_hint(std::next(at), column + 1, stretch{found.end, found.blank, 0, {}});
+    }
     if (column == at->first) {
         found = std::move(drawn);
+        drawn_at_ = at;
     } else {
         found.end = column;
-        line.emplace(column, std::move(drawn));
+        drawn_at_ = line.emplace_hint(std::next(at), column, std::move(drawn));
     }
 }
 
@@ -365,6 +407,8 @@ void ansi_reader::erase(std::uint64_t row, std::uint32_t from_column, std::uint3
     }
     if (!hold_row(row)) return;
     held_line& line = *held_line_;
+    settle();
+    drawn_known_ = false;
     try {
         // Erased from the start or to the end of the row, so that one side
         // of the cut is erased whole and the cells drawn stay where they are.
@@ -396,10 +440,10 @@ void ansi_reader::erase_in_line(std::uint32_t how) {
 
 void ansi_reader::erase_in_display(std::uint32_t how) {
     if (how == 2) {
+        forget_held_row();
         rows_ = 0;
         runs_.clear();
         lines_.clear();
-        forget_held_row();
         row_ = 0;
         column_ = 0;
         return;
@@ -422,10 +466,10 @@ void ansi_reader::erase_in_display(std::uint32_t how) {
         // Blanks in the default attribute are what a canvas holds where
         // nothing was drawn: with nothing below the cursor's row, the
         // canvas ends there.
+        forget_held_row();
         runs_.erase(runs_.upper_bound(row_), runs_.end());
         lines_.erase(lines_.upper_bound(row_), lines_.end());
         rows_ = row_ + 1;
-        forget_held_row();
     } else {
         erase_rows(row_ + 1, rows_);
     }
@@ -650,6 +694,7 @@ void ansi_reader::finish() {
     }
     if (refused()) return;
     if (wanted_rows_ > rows_ && !reach_row(wanted_rows_ - 1)) return;
+    forget_held_row();
     // The cells are laid out: the runs of blanks are written at last, once.
     const std::size_t row_bytes = std::size_t{2} * width_;
     const std::size_t size = static_cast<std::size_t>(rows_) * row_bytes;

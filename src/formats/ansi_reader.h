@@ -162,6 +162,7 @@ class ansi_reader {
     // and held_line_ its stretches. Returns false, setting the status, when
     // there is no memory for them.
     bool hold_row(std::uint64_t row);
+    void settle();
     void forget_held_row();
     // Draws a cell at `column` of the held row.
     void put(std::uint32_t column, unsigned char character, unsigned char value);
@@ -202,6 +203,12 @@ class ansi_reader {
     // row looks no row up.
     std::uint64_t held_row_ = UINT64_MAX;
     held_line* held_line_ = nullptr;
+    // The stretch of cells last drawn in on the held row, when known.
+    held_line::iterator drawn_at_;
+    bool drawn_known_ = false;
+    // Whether that stretch has grown over the start of the blanks after it,
+    // which keep their old start until settle() gives them their new one.
+    bool grown_into_next_ = false;
     std::uint64_t wanted_rows_ = 0;
     std::uint64_t row_ = 0;
     std::uint32_t column_ = 0;
