@@ -194,10 +194,29 @@ std::uint64_t ansi_reader::most_rows() const {
 void ansi_reader::refuse(ansi_status status, std::uint64_t row) {
     status_ = status;
     refused_row_ = row;
+    forget_held_row();
     std::vector<unsigned char>().swap(cells_);
     runs_.clear();
+    lines_.clear();
     rows_ = 0;
+}
+
+void ansi_reader::settle() {
+    if (!grown_into_next_) return;
+    grown_into_next_ = false;
+    held_line& line = *held_line_;
+    const auto next = std::next(drawn_at_);
+    const auto after = std::next(next);
+    auto node = line.extract(next);
+    node.key() = drawn_at_->second.end;
+    line.insert(after, std::move(node));
+}
+
+void ansi_reader::forget_held_row() {
+    settle();
     held_row_ = UINT64_MAX;
+    held_line_ = nullptr;
+    drawn_known_ = false;
 }
 
 bool ansi_reader::want_rows(std::uint64_t rows) {
@@ -233,37 +252,115 @@ bool ansi_reader::reach_row(std::uint64_t row) {
 
 bool ansi_reader::hold_row(std::uint64_t row) {
     if (row == held_row_) return true;
-    const auto run = std::prev(runs_.upper_bound(row));
-    if (run->second != HELD) {
-        const unsigned char value = static_cast<unsigned char>(run->second);
-        const std::size_t row_bytes = std::size_t{2} * width_;
-        const std::size_t end = static_cast<std::size_t>(row + 1) * row_bytes;
-        if (cells_.size() < end) {
-            // The cells grow as a vector does, but never past what the
-            // limits allow.
-            try {
-                if (end > cells_.capacity()) {
-                    const std::size_t most = static_cast<std::size_t>(most_rows()) * row_bytes;
-                    cells_.reserve(std::min(std::max(end, 2 * cells_.capacity()), most));
-                }
-                cells_.resize(end);
-            } catch (const std::bad_alloc&) {
-                refuse(ansi_status::no_memory, row);
-                return false;
-            }
+    settle();
+    try {
+        const auto run = std::prev(runs_.upper_bound(row));
+        if (run->second != HELD) {
+            const int value = run->second;
+            set_run(row, row + 1, HELD);
+            held_line line;
+            line.emplace(0, stretch{width_, value, 0, {}});
+            held_line_ = &lines_.emplace(row, std::move(line)).first->second;
+        } else {
+            held_line_ = &lines_.find(row)->second;
         }
-        for (std::size_t at = end - row_bytes; at < end; at += 2) {
-            cells_[at] = BLANK_CHAR;
-            cells_[at + 1] = value;
-        }
-        set_run(row, row + 1, HELD);
+    } catch (const std::bad_alloc&) {
+        refuse(ansi_status::no_memory, row);
+        return false;
     }
     held_row_ = row;
+    drawn_known_ = false;
     return true;
 }
 
+void ansi_reader::put(std::uint32_t column, unsigned char character, unsigned char value) {
+    held_line& line = *held_line_;
+    ++cells_visited_;
+    // Drawing along a row grows the stretch last drawn in over the blanks
+    // after it, which are given their new start only once it stops.
+    if (drawn_known_ && column == drawn_at_->second.end) {
+        const auto next = std::next(drawn_at_);
+        if (next->second.blank != HELD) {
+            stretch& grown = drawn_at_->second;
+            grown.cells.push_back(character);
+            grown.cells.push_back(value);
+            grown.end = column + 1;
+            grown_into_next_ = next->second.end > column + 1;
+            if (!grown_into_next_) line.erase(next);
+            return;
+        }
+    }
+    settle();
+    held_line::iterator at;
+    if (drawn_known_ && drawn_at_->first <= column && column < drawn_at_->second.end) {
+        at = drawn_at_;
+    } else {
+        at = std::prev(line.upper_bound(column));
+    }
+    stretch& found = at->second;
+    drawn_known_ = true;
+    if (found.blank == HELD) {
+        const std::size_t cell = 2 * (found.skipped + column - at->first);
+        found.cells[cell] = character;
+        found.cells[cell + 1] = value;
+        drawn_at_ = at;
+        return;
+    }
+    // A blank just after cells drawn: the drawn stretch grows over it.
+    if (column == at->first && at != line.begin() && std::prev(at)->second.blank == HELD) {
+        drawn_at_ = std::prev(at);
+        stretch& before = drawn_at_->second;
+        before.cells.push_back(character);
+        before.cells.push_back(value);
+        before.end = column + 1;
+        if (found.end == column + 1) {
+            line.erase(at);
+        } else {
+            const auto after = std::next(at);
+            auto node = line.extract(at);
+            node.key() = column + 1;
+            line.insert(after, std::move(node));
+        }
+        return;
+    }
+    stretch drawn{column + 1, HELD, 0, {character, value}};
+    if (column + 1 < found.end) {
+        line.emplace_hint(std::next(at), column + 1, stretch{found.end, found.blank, 0, {}});
+    }
+    if (column == at->first) {
+        found = std::move(drawn);
+        drawn_at_ = at;
+    } else {
+        found.end = column;
+        drawn_at_ = line.emplace_hint(std::next(at), column, std::move(drawn));
+    }
+}
+
+void ansi_reader::split(held_line& line, std::uint32_t column, bool keep_right) {
+    if (column == 0 || column >= width_) return;
+    const auto at = std::prev(line.upper_bound(column));
+    if (at->first == column) return;
+    stretch& found = at->second;
+    stretch right{found.end, found.blank, 0, {}};
+    if (found.blank == HELD) {
+        // The cells stay with the side kept; the other side is erased next.
+        const std::size_t cut = found.skipped + (column - at->first);
+        if (keep_right) {
+            right.skipped = cut;
+            right.cells = std::move(found.cells);
+            found.cells.clear();
+            found.skipped = 0;
+        } else {
+            found.cells.resize(2 * cut);
+        }
+    }
+    found.end = column;
+    line.emplace(column, std::move(right));
+}
+
 void ansi_reader::set_run(std::uint64_t from, std::uint64_t to, int value) {
-    held_row_ = UINT64_MAX;
+    forget_held_row();
+    lines_.erase(lines_.lower_bound(from), lines_.lower_bound(to));
     // The run that holds `to` goes on from there.
     if (to < rows_) {
         const auto at_to = std::prev(runs_.upper_bound(to));
@@ -278,9 +375,12 @@ void ansi_reader::set_run(std::uint64_t from, std::uint64_t to, int value) {
 
 void ansi_reader::draw(unsigned char character) {
     if (row_ != held_row_ && (!reach_row(row_) || !hold_row(row_))) return;
-    std::size_t at = static_cast<std::size_t>((row_ * width_ + column_) * 2);
-    cells_[at] = character;
-    cells_[at + 1] = attribute();
+    try {
+        put(column_, character, attribute());
+    } catch (const std::bad_alloc&) {
+        refuse(ansi_status::no_memory, row_);
+        return;
+    }
     if (foreground_approximated_ || background_approximated_) ++approximated_cells_;
     if (column_ + 1 < width_) {
         ++column_;
@@ -300,12 +400,25 @@ void ansi_reader::erase_rows(std::uint64_t from, std::uint64_t to) {
 }
 
 void ansi_reader::erase(std::uint64_t row, std::uint32_t from_column, std::uint32_t to_column) {
+    if (from_column >= to_column) return;
+    if (from_column == 0 && to_column == width_) {
+        erase_rows(row, row + 1);
+        return;
+    }
     if (!hold_row(row)) return;
-    const unsigned char value = attribute();
-    const std::size_t start = static_cast<std::size_t>(row * width_);
-    for (std::size_t cell = start + from_column; cell < start + to_column; ++cell) {
-        cells_[2 * cell] = BLANK_CHAR;
-        cells_[2 * cell + 1] = value;
+    held_line& line = *held_line_;
+    settle();
+    drawn_known_ = false;
+    try {
+        // Erased from the start or to the end of the row, so that one side
+        // of the cut is erased whole and the cells drawn stay where they are.
+        split(line, to_column, true);
+        split(line, from_column, false);
+        line.erase(line.lower_bound(from_column), line.lower_bound(to_column));
+        line.emplace(from_column, stretch{to_column, attribute(), 0, {}});
+    } catch (const std::bad_alloc&) {
+        refuse(ansi_status::no_memory, row);
+        return;
     }
     note_erased(to_column - from_column);
 }
@@ -327,9 +440,10 @@ void ansi_reader::erase_in_line(std::uint32_t how) {
 
 void ansi_reader::erase_in_display(std::uint32_t how) {
     if (how == 2) {
+        forget_held_row();
         rows_ = 0;
         runs_.clear();
-        held_row_ = UINT64_MAX;
+        lines_.clear();
         row_ = 0;
         column_ = 0;
         return;
@@ -352,9 +466,10 @@ void ansi_reader::erase_in_display(std::uint32_t how) {
         // Blanks in the default attribute are what a canvas holds where
         // nothing was drawn: with nothing below the cursor's row, the
         // canvas ends there.
+        forget_held_row();
         runs_.erase(runs_.upper_bound(row_), runs_.end());
+        lines_.erase(lines_.upper_bound(row_), lines_.end());
         rows_ = row_ + 1;
-        held_row_ = UINT64_MAX;
     } else {
         erase_rows(row_ + 1, rows_);
     }
@@ -579,6 +694,7 @@ void ansi_reader::finish() {
     }
     if (refused()) return;
     if (wanted_rows_ > rows_ && !reach_row(wanted_rows_ - 1)) return;
+    forget_held_row();
     // The cells are laid out: the runs of blanks are written at last, once.
     const std::size_t row_bytes = std::size_t{2} * width_;
     const std::size_t size = static_cast<std::size_t>(rows_) * row_bytes;
@@ -600,9 +716,27 @@ void ansi_reader::finish() {
             cells_[at + 1] = value;
         }
     }
+    for (const auto& [row, line] : lines_) {
+        std::size_t at = static_cast<std::size_t>(row) * row_bytes;
+        for (auto part = line.begin(); part != line.end(); ++part) {
+            const stretch& s = part->second;
+            const std::size_t size = std::size_t{2} * (s.end - part->first);
+            if (s.blank == HELD) {
+                std::copy_n(s.cells.begin() + static_cast<std::ptrdiff_t>(2 * s.skipped), size,
+                            cells_.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                for (std::size_t cell = at; cell < at + size; cell += 2) {
+                    cells_[cell] = BLANK_CHAR;
+                    cells_[cell + 1] = static_cast<unsigned char>(s.blank);
+                }
+            }
+            at += size;
+        }
+    }
     runs_.clear();
+    lines_.clear();
     if (rows_ > 0) runs_[0] = HELD;
-    held_row_ = UINT64_MAX;
+    forget_held_row();
 }
 
 }  // namespace txtcel::formats

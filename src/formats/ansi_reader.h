@@ -5,9 +5,11 @@
 // sequence is comes from ansi_sequences.h; this is what it does. The
 // canvas grows downward only with what is drawn, so its memory is that of
 // the cells drawn and never of a cursor move, and rows that hold only blanks
-// of one attribute are kept as runs, not cells: an erase costs what it
-// leaves in cells, not the canvas's size, so reading stays linear in the
-// data and the canvas. Nothing here reads a file or prints: the reader says
+// of one attribute are kept as runs, not cells, and the rows drawn on as
+// stretches of cells drawn and of blanks in one attribute: an erase costs
+// what it cuts of what was drawn, not the canvas's size nor a row's width,
+// so reading stays linear in the data, and laying the canvas out in what
+// it holds. Nothing here reads a file or prints: the reader says
 // what it met, and its caller chooses the words.
 #pragma once
 
@@ -114,6 +116,9 @@ class ansi_reader {
     // How many strings of a kind (P, ], X, ^ or _, the byte after ESC) were
     // met, ended or not; what they set or carry is not used.
     std::uint64_t strings_met(unsigned char kind) const;
+    // How many cells reading has written, moved or cleared so far, the
+    // layout by finish() aside: for a test of the work reading does.
+    std::uint64_t cells_visited() const { return cells_visited_; }
 
   private:
     bool take_byte(unsigned char value, bool glyph);
@@ -141,16 +146,37 @@ class ansi_reader {
     // Makes the canvas hold `row`, as a run of blank rows where it grows.
     // Returns false, setting the status, when it cannot.
     bool reach_row(std::uint64_t row);
-    // Makes the cells of `row`, a row of the canvas, hold what it shows, so
-    // that they may be drawn on. Returns false, setting the status, when
+    // A stretch of a held row, from its key to `end`: blanks in the
+    // attribute `blank`, or when that is HELD, cells drawn, character and
+    // attribute, from cell `skipped` of `cells` on.
+    struct stretch {
+        std::uint32_t end = 0;
+        int blank = 0;
+        std::size_t skipped = 0;
+        std::vector<unsigned char> cells;
+    };
+    // A held row as the stretches that tile it, by their first column.
+    using held_line = std::map<std::uint32_t, stretch>;
+
+    // Makes `row`, a row of the canvas, held, so that it may be drawn on,
+    // and held_line_ its stretches. Returns false, setting the status, when
     // there is no memory for them.
     bool hold_row(std::uint64_t row);
+    void settle();
+    void forget_held_row();
+    // Draws a cell at `column` of the held row.
+    void put(std::uint32_t column, unsigned char character, unsigned char value);
+    // Makes `column` the start of a stretch of `line`, the side of it not
+    // kept (the left when `keep_right`) about to be erased.
+    void split(held_line& line, std::uint32_t column, bool keep_right);
     // Makes the rows from `from` to `to` (rows of the canvas) a run of
     // `value`: blanks in that attribute, or HELD for rows whose cells hold
     // what they show.
     void set_run(std::uint64_t from, std::uint64_t to, int value);
     // Erases the rows from `from` to `to`, cells drawn or not.
     void erase_rows(std::uint64_t from, std::uint64_t to);
+    // Erases the columns from `from_column` to `to_column` of `row`, one of
+    // them an edge of the row.
     void erase(std::uint64_t row, std::uint32_t from_column, std::uint32_t to_column);
     unsigned char attribute() const;
     void note_erased(std::uint64_t cells);
@@ -163,16 +189,26 @@ class ansi_reader {
     ansi_tokenizer tokenizer_;
     ansi_status status_ = ansi_status::reading;
     std::uint64_t refused_row_ = 0;
-    // The cells of rows_ rows, row r at 2 * width_ * r, of which only the
-    // rows of HELD runs are meaningful until finish() lays them all out;
-    // never more than the limits allow.
+    // The cells of rows_ rows, row r at 2 * width_ * r, once finish() has
+    // laid them out; never more than the limits allow.
     std::vector<unsigned char> cells_;
     std::uint64_t rows_ = 0;
     // The canvas's rows as runs, each from its key to the next key (or
     // rows_): HELD, or blanks in the attribute given.
     std::map<std::uint64_t, int> runs_;
-    // A row known to be held, so that drawing along a row looks nothing up.
+    // The rows of HELD runs, each as its stretches: a row costs what was
+    // drawn and erased on it, not its width, until finish() lays it out.
+    std::map<std::uint64_t, held_line> lines_;
+    // A row known to be held, and its stretches, so that drawing along a
+    // row looks no row up.
     std::uint64_t held_row_ = UINT64_MAX;
+    held_line* held_line_ = nullptr;
+    // The stretch of cells last drawn in on the held row, when known.
+    held_line::iterator drawn_at_;
+    bool drawn_known_ = false;
+    // Whether that stretch has grown over the start of the blanks after it,
+    // which keep their old start until settle() gives them their new one.
+    bool grown_into_next_ = false;
     std::uint64_t wanted_rows_ = 0;
     std::uint64_t row_ = 0;
     std::uint32_t column_ = 0;
@@ -194,6 +230,7 @@ class ansi_reader {
     std::uint64_t other_skipped_ = 0;
     std::uint64_t cut_short_ = 0;
     std::array<std::uint64_t, 5> string_counts_{};
+    std::uint64_t cells_visited_ = 0;
 };
 
 }  // namespace txtcel::formats

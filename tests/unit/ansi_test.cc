@@ -441,6 +441,39 @@ TEST(ansi_reader, erases_by_rows_whatever_the_height_drawn) {
     }
 }
 
+TEST(ansi_reader, erases_along_a_row_without_visiting_its_blanks) {
+    // On the widest canvas, each pattern repeated: the cells reading visits
+    // stay within a few a byte read, whatever the width, and the row reads
+    // as drawn last.
+    struct erase_case {
+        const char* name;
+        std::string pattern;
+        std::string end;  // the start of row 0 when read
+    };
+    const std::vector<erase_case> cases = {
+        {"erased_whole", "X\x1b[2K", ""},
+        {"erased_to_the_end", "X\x1b[K\r", "X"},
+        {"erased_to_the_start", "\x1b[50000CX\x1b[1KY\r", ""},
+        {"drawn_far_right_then_erased", "\x1b[50000CX\x1b[2K\r", ""},
+        {"drawn_on_both_sides_of_a_gap", "AB\x1b[50000CX\x1b[2K\r", ""},
+        {"erased_to_the_start_then_drawn_left", "\x1b[50000CX\x1b[1K\rAB\x1b[41m\x1b[K\x1b[0m\r",
+         "AB"},
+        {"drawn_far_right_then_erased_left_of_it", "\x1b[50000CX\rA\x1b[K\r", "A"},
+        {"erased_below", "\x1b[50000CX\x1b[H\x1b[JZ\r", "Z"},
+    };
+    constexpr int REPEATS = 2000;
+    for (const erase_case& c : cases) {
+        std::string input;
+        for (int i = 0; i < REPEATS; ++i) input += c.pattern;
+        ansi_reader reader(65535);
+        reader.read(reinterpret_cast<const unsigned char*>(input.data()), input.size());
+        EXPECT_LE(reader.cells_visited(), 4 * input.size()) << c.name;
+        reader.finish();
+        ASSERT_EQ(reader.rows(), 1u) << c.name;
+        EXPECT_EQ(row_text(reader, 0).substr(0, c.end.size() + 1), c.end + " ") << c.name;
+    }
+}
+
 TEST(ansi_reader, draws_a_decoded_glyph_even_where_its_byte_is_a_control) {
     ansi_reader reader(4);
     const std::string start = "A";
