@@ -134,20 +134,21 @@ int run_subcommands(CLI::App& app, const subcommand* rows, std::size_t count, in
     if (refuse_unknown_subcommand(app.get_name(), registered, argument_count, arguments)) {
         return STATUS_USAGE;
     }
+    std::ostringstream help;  // or the version, when asked for
     try {
         app.parse(argument_count, arguments);
     } catch (const CLI::ParseError& error) {
-        // Help and the version are asked for: they go to standard output.
-        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            std::ostringstream text;
-            app.exit(error, text, text);
-            return print_lines(text.str());
+        if (error.get_exit_code() != static_cast<int>(CLI::ExitCodes::Success)) {
+            // CLI11 quotes what it was given (an unknown option, a value not
+            // among the choices): its control bytes are shown as in a name.
+            complain(printable_name(error.what()) + " (see " + app.get_name() + " --help)");
+            return STATUS_USAGE;
         }
-        // CLI11 quotes what it was given (an unknown option, a value not
-        // among the choices): its control bytes are shown as in a name.
-        complain(printable_name(error.what()) + " (see " + app.get_name() + " --help)");
-        return STATUS_USAGE;
+        app.exit(error, help, help);
     }
+    // Help and the version go to standard output once the error is gone: a
+    // reader that has gone ends the run at once, with nothing half-freed.
+    if (!help.str().empty()) return print_lines(help.str());
     // Each row that gathers others requires one of them, so a parse that
     // succeeds has chosen exactly one row that runs.
     for (const registered_row& row : registered) {
