@@ -8,7 +8,7 @@
 #include "glyphs/glyphs.h"
 #include "platform/file.h"
 #include "scrtool/screen_source.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 
 namespace txtcel::scrtool {
 namespace {

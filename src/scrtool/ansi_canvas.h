@@ -10,7 +10,6 @@
 
 #include "formats/ansi_reader.h"
 #include "formats/sauce.h"
-#include "scrtool/commands.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {

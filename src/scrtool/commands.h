@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "scrtool/screen_layout.h"
+#include "scrtool/screen_formats.h"
+#include "scrtool/streams.h"
 
 namespace txtcel::scrtool {
 
-enum class encoding { cp437, utf8 };
 enum class colour_mode { automatic, always, never };
 
 struct make_options {

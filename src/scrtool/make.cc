@@ -9,7 +9,7 @@
 #include "conversion/utf8_text.h"
 #include "scrtool/attribute.h"
 #include "scrtool/commands.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "platform/scrtool_file.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 
 namespace {
 

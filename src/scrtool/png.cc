@@ -28,7 +28,7 @@
 #include "scrtool/drawing_library.h"
 #include "scrtool/many_files.h"
 #include "scrtool/screen_layout.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 #include "scrtool/worker_pool.h"
 

@@ -1,6 +1,6 @@
 // The png subcommand where the drawing library is missing, as on Windows.
 #include "scrtool/commands.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {

@@ -13,7 +13,7 @@
 #include "scrtool/commands.h"
 #include "scrtool/sauce_fields.h"
 #include "scrtool/screen_layout.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {

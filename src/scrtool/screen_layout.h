@@ -18,6 +18,7 @@
 #include "formats/colours.h"
 #include "formats/sauce.h"
 #include "formats/xbin.h"
+#include "scrtool/screen_formats.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {
@@ -28,18 +29,6 @@ constexpr std::uint64_t DEFAULT_WIDTH = ROW_CELLS;
 constexpr std::uint64_t MAX_WIDTH = formats::XBIN_MAX_WIDTH;
 constexpr unsigned NARROW_LETTER = 8;
 constexpr unsigned WIDE_LETTER = 9;  // with the ninth column of the line-drawing characters
-
-// The kinds of input a screen comes in. A new kind is one more name here,
-// a rule for it in find_format and a case in describe's switch (see
-// screen_layout.cc), and a reader of its data for screen_source.
-enum class screen_format {
-    image,  // a screen image: bare cells, 2 bytes each, a row after another
-    xbin,   // an XBin file: a header, its palette and font, the cells
-    ansi,   // ANSI art: text with escape sequences, drawn on a canvas
-};
-
-// What --from chose: a format, or none to find it from the input.
-using format_choice = std::optional<screen_format>;
 
 struct screen_layout {
     screen_format format = screen_format::image;

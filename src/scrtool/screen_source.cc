@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/scrtool_file.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 
 namespace txtcel::scrtool {
 namespace {

@@ -4,11 +4,9 @@
 // fail, 2 for a usage error; "-" is standard input or output.
 #pragma once
 
-namespace txtcel::scrtool {
+#include "scrtool/status.h"
 
-constexpr int STATUS_OK = 0;
-constexpr int STATUS_FAILED = 1;  // the data or the files
-constexpr int STATUS_USAGE = 2;   // the command line, or an output refused
+namespace txtcel::scrtool {
 
 // Runs scrtool on its arguments and returns the exit status.
 int run_scrtool(int argument_count, const char* const* arguments);

@@ -11,7 +11,7 @@
 #include "platform/scrtool_file.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_source.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {

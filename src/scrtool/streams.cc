@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/name_units.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 
 namespace txtcel::scrtool {
 namespace {

@@ -20,6 +20,9 @@ namespace txtcel::scrtool {
 // messages.
 constexpr const char* STANDARD_STREAM = "-";
 
+// The code page of text read or written.
+enum class encoding { cp437, utf8 };
+
 struct input_file {
     std::string name;  // as given; "-" for standard input
     platform::file file;

@@ -7,7 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/scrtool_file.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {

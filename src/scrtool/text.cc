@@ -7,7 +7,7 @@
 #include "glyphs/glyphs.h"
 #include "scrtool/commands.h"
 #include "scrtool/screen_source.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {

@@ -15,7 +15,7 @@
 #include "scrtool/sauce_fields.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/screen_source.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {

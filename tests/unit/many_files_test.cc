@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/name_parts.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 #include "scrtool/streams.h"
 #include "temp_dir.h"
 

@@ -12,7 +12,7 @@
 
 #include "formats/sauce.h"
 #include "formats/xbin.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 
 namespace txtcel::scrtool {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/posix_calls.h"
-#include "scrtool/scrtool.h"
+#include "scrtool/status.h"
 
 namespace txtcel {
 namespace {
