@@ -36,6 +36,28 @@ constexpr std::array<rgb, 16> VGA_COLOURS = {{{0, 0, 0},
 // yellow, blue. The table is its own inverse.
 constexpr int TERMINAL_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// What a cell's attribute shows: bits 0 to 3 are the foreground and bits
+// 4 to 6 the background; bit 7 blinks, or with iCE colours it is the
+// fourth bit of the background, which is then one of sixteen.
+struct shown_colours {
+    unsigned foreground;
+    unsigned background;
+    bool blink;
+};
+
+constexpr shown_colours colours_shown(unsigned char attribute, bool ice) {
+    const bool high_bit = (attribute & 0x80) != 0;
+    return {attribute & 0x0Fu, (attribute >> 4 & 0x07u) + (ice && high_bit ? 8u : 0u),
+            !ice && high_bit};
+}
+
+// The attribute of a cell as a still picture shows it, lit: without iCE
+// colours a blinking cell loses its bit 7.
+constexpr unsigned char still_attribute(unsigned char attribute, bool ice) {
+    const shown_colours shown = colours_shown(attribute, ice);
+    return static_cast<unsigned char>(shown.foreground | shown.background << 4);
+}
+
 // The VGA colour nearest to `colour` among the first `count` (8 for a
 // background that cannot be bright, 16 otherwise), by squared distance in
 // RGB; of two as near, the lower number.

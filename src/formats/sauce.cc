@@ -282,6 +282,15 @@ void set_xbin_size(sauce_record& record, std::uint16_t width, std::uint16_t heig
     record.tinfo2 = height;
 }
 
+void set_ansi_size(sauce_record& record, std::uint64_t width, std::uint64_t rows) {
+    constexpr std::uint64_t MOST = 0xFFFF;  // what TInfo1 and TInfo2 say
+    record.data_type = SAUCE_DATA_CHARACTER;
+    record.file_type = SAUCE_FILE_ANSI;
+    record.tinfo1 = static_cast<std::uint16_t>(std::min(width, MOST));
+    record.tinfo2 = rows <= MOST ? static_cast<std::uint16_t>(rows) : 0;
+    record.tinfo3 = record.tinfo4 = 0;
+}
+
 bool write_sauce(const sauce_record& record, std::vector<unsigned char>& out, std::string& error) {
     std::string problem = check_record(record);
     if (!problem.empty()) {

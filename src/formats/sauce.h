@@ -148,6 +148,12 @@ bool set_binary_text_width(sauce_record& record, unsigned long width, std::strin
 // and TInfo2 the width and the height.
 void set_xbin_size(sauce_record& record, std::uint16_t width, std::uint16_t height);
 
+// Makes `record` describe ANSI art drawn `width` cells wide (at most
+// 65535) in `rows` rows: DataType 1 (Character), FileType 1 (ANSi), TInfo1
+// the width and TInfo2 the rows, which a height past 16 bits leaves unsaid
+// (0), and TInfo3 and TInfo4 0.
+void set_ansi_size(sauce_record& record, std::uint64_t width, std::uint64_t rows);
+
 // The FileSize that says `data_size`: a size past 32 bits cannot be said,
 // so it says 0, none given.
 constexpr std::uint32_t sauce_file_size(std::uint64_t data_size) {

@@ -14,4 +14,15 @@ constexpr unsigned char BLANK_CHAR = 0x20;
 // Bit 7 of an attribute: blink, or with iCE colours a bright background.
 constexpr unsigned char HIGH_BIT = 0x80;
 
+// Fills cells `from` to `to` (2 bytes each, `from` 1 or more) with blanks
+// in the attribute of the cell before them: how a last row that is not
+// full is filled out.
+inline void fill_out_row(unsigned char* cells, std::uint64_t from, std::uint64_t to) {
+    const unsigned char attribute = cells[2 * from - 1];
+    for (std::uint64_t cell = from; cell < to; ++cell) {
+        cells[2 * cell] = BLANK_CHAR;
+        cells[2 * cell + 1] = attribute;
+    }
+}
+
 }  // namespace txtcel

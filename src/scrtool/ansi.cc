@@ -8,7 +8,6 @@
 #include "formats/ansi_writer.h"
 #include "formats/sauce.h"
 #include "platform/file.h"
-#include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
 #include "scrtool/many_files.h"
 #include "scrtool/sauce_fields.h"
@@ -21,29 +20,9 @@ namespace {
 
 using formats::sauce_status;
 
-constexpr std::uint64_t SAUCE_MAX_ROWS = 65535;  // TInfo2 has 16 bits
 // The written ANSI goes out in pieces of about this size.
 constexpr std::size_t PIECE = std::size_t{64} * 1024;
 constexpr std::size_t LISTED_CONTROLS = 10;
-
-// The cells of the screen to write: a canvas in memory, or a screen image
-// or XBin file read as it goes.
-struct cell_supply {
-    ansi_canvas* canvas = nullptr;
-    screen_source* source = nullptr;
-    bool canvas_given = false;
-
-    bool next(const unsigned char*& cells, std::size_t& count) {
-        if (canvas != nullptr) {
-            if (canvas_given || canvas->cells.empty()) return false;
-            canvas_given = true;
-            cells = canvas->cells.data();
-            count = canvas->cells.size() / 2;
-            return true;
-        }
-        return next_cells(*source, cells, count);
-    }
-};
 
 // The places, row:column from 1, of the cells that ANSI text cannot carry.
 struct control_places {
@@ -93,21 +72,25 @@ std::vector<unsigned char> record_bytes(const formats::sauce_record& record,
     return tail;
 }
 
-// Writes the cells as ANSI, with a record unless --no-sauce.
-int write_cells(const ansi_options& options, input_file& input, cell_supply& supply,
-                std::uint64_t width, bool ice, const formats::sauce_reading& reading,
+// Writes the cells of the source, read from their first, as ANSI, with a
+// record unless --no-sauce.
+int write_cells(const ansi_options& options, screen_source& source,
                 const std::string& output_name) {
+    input_file& input = *source.input;
+    const screen_layout& layout = source.layout;
+    const bool ice = options.ice || layout.ice;
     output_file output;
     if (int status = open_output(output_name, input, output)) return status;
     byte_writer out;
     if (!out.start(output)) return finish_output(output, STATUS_FAILED);
-    formats::ansi_writer writer(static_cast<std::uint32_t>(width), ice, options.blank_controls);
+    formats::ansi_writer writer(static_cast<std::uint32_t>(layout.width), ice,
+                                options.blank_controls);
     std::string piece;
     std::uint64_t bytes = 0;
     writer.start(piece);
     const unsigned char* cells;
     std::size_t count;
-    while (!out.failed() && supply.next(cells, count)) {
+    while (!out.failed() && next_cells(source, cells, count)) {
         writer.put(cells, count, piece);
         if (piece.size() >= PIECE) {
             out.put(piece);
@@ -118,105 +101,84 @@ int write_cells(const ansi_options& options, input_file& input, cell_supply& sup
     writer.finish(piece);
     out.put(piece);
     bytes += piece.size();
-    const int read_status = supply.source != nullptr ? supply.source->status : STATUS_OK;
-    if (!options.no_sauce && read_status == STATUS_OK) {
-        formats::sauce_record record =
-            reading.status == sauce_status::found ? reading.record : fresh_sauce_record();
+    if (!options.no_sauce && source.status == STATUS_OK) {
+        formats::sauce_record record = layout.record.status == sauce_status::found
+                                           ? layout.record.record
+                                           : fresh_sauce_record();
         // The fields were checked at the start: they fit.
         take_sauce_fields(options.fields, record);
-        record.data_type = formats::SAUCE_DATA_CHARACTER;
-        record.file_type = formats::SAUCE_FILE_ANSI;
-        record.tinfo1 = static_cast<std::uint16_t>(width);
-        // A height that 16 bits cannot say is left unsaid.
-        record.tinfo2 =
-            writer.rows() <= SAUCE_MAX_ROWS ? static_cast<std::uint16_t>(writer.rows()) : 0;
-        record.tinfo3 = record.tinfo4 = 0;
+        formats::set_ansi_size(record, layout.width, writer.rows());
         record.tflags = formats::with_sauce_ice_colours(record.tflags, ice);
-        record.file_size = bytes <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(bytes) : 0;
+        record.file_size = formats::sauce_file_size(bytes);
         std::vector<unsigned char> tail = record_bytes(record, input.name);
         out.put(tail.data(), tail.size());
     }
     out.flush();
-    int status = read_status != STATUS_OK || out.failed() ? STATUS_FAILED : STATUS_OK;
+    int status = source.status != STATUS_OK || out.failed() ? STATUS_FAILED : STATUS_OK;
     return finish_output(output, status);
 }
 
+// The source request of the options: ANSI read in their encoding.
+source_request request_of(const ansi_options& options) {
+    source_request request;
+    request.width = options.width;
+    request.from = options.from;
+    request.ice = options.ice;
+    request.text_encoding = options.text_encoding;
+    return request;
+}
+
 int write_ansi(const ansi_options& options, input_file& input, const std::string& output_name) {
-    formats::sauce_reading reading;
-    if (int status = read_record(input, reading)) return status;
-    screen_layout layout;
-    if (int status = describe_file(input, reading, options.width, layout, options.from)) {
-        return status;
-    }
-    cell_supply supply;
-    control_places places;
-    if (layout.format == screen_format::ansi) {
-        ansi_canvas canvas;
-        if (int status = read_ansi_canvas(input, options.width, options.ice, options.text_encoding,
-                                          canvas)) {
-            return status;
-        }
-        if (!options.blank_controls) {
-            find_controls(canvas.cells.data(), canvas.cells.size() / 2, canvas.width, places);
-            if (places.count > 0) return refuse_controls(input.name, places);
-        }
-        supply.canvas = &canvas;
-        return write_cells(options, input, supply, canvas.width, canvas.ice, canvas.record,
-                           output_name);
-    }
     screen_source source;
+    if (int status = start_screen_source(input, request_of(options), source)) return status;
     // The controls are looked for first, so that nothing is written for a
-    // screen that has one; then the file is read again from its start.
+    // screen that has one; then the cells are read again from the first.
     if (!options.blank_controls) {
-        if (int status = start_screen_source(input, options.width, source, options.from)) {
-            return status;
-        }
+        control_places places;
         const unsigned char* cells;
         std::size_t count;
-        while (next_cells(source, cells, count))
+        while (next_cells(source, cells, count)) {
             find_controls(cells, count, source.layout.width, places);
+        }
         if (source.status != STATUS_OK) return source.status;
         if (places.count > 0) return refuse_controls(input.name, places);
-        if (!platform::seek_to(input.file, 0)) {
-            complain_about(input.name, "cannot seek: " + platform::error_text());
-            return STATUS_FAILED;
-        }
+        if (int status = read_again(source)) return status;
     }
-    if (int status = start_screen_source(input, options.width, source, options.from)) {
-        return status;
-    }
-    supply.source = &source;
-    return write_cells(options, input, supply, source.layout.width,
-                       options.ice || source.layout.ice, source.layout.record, output_name);
+    return write_cells(options, source, output_name);
 }
 
 int extract(const ansi_options& options, input_file& input, const std::string& output_name) {
-    ansi_canvas canvas;
-    if (int status =
-            read_ansi_canvas(input, options.width, options.ice, options.text_encoding, canvas)) {
-        return status;
-    }
+    source_request request = request_of(options);
+    request.from = screen_format::ansi;
+    screen_source source;
+    if (int status = start_screen_source(input, request, source)) return status;
+    const screen_layout& layout = source.layout;
     output_file output;
     if (int status = open_output(output_name, input, output)) return status;
     byte_writer out;
     if (!out.start(output)) return finish_output(output, STATUS_FAILED);
-    out.put(canvas.cells.data(), canvas.cells.size());
+    std::uint64_t size = 0;
+    const unsigned char* cells;
+    std::size_t count;
+    while (!out.failed() && next_cells(source, cells, count)) {
+        out.put(cells, 2 * count);
+        size += 2 * count;
+    }
     // A file with a record keeps it, now a screen image's; a file without
     // one gets one only where bare cells would lose the width or iCE.
-    const bool found = canvas.record.status == sauce_status::found;
-    if (!options.no_sauce && (found || canvas.width != DEFAULT_WIDTH || canvas.ice)) {
-        formats::sauce_record record = found ? canvas.record.record : fresh_sauce_record();
+    const bool found = layout.record.status == sauce_status::found;
+    if (!options.no_sauce && (found || layout.width != DEFAULT_WIDTH || layout.ice)) {
+        formats::sauce_record record = found ? layout.record.record : fresh_sauce_record();
         take_sauce_fields(options.fields, record);
         std::string error;
-        if (formats::set_binary_text_width(record, canvas.width, error)) {
+        if (formats::set_binary_text_width(record, layout.width, error)) {
             record.tinfo1 = record.tinfo2 = record.tinfo3 = record.tinfo4 = 0;
-            record.tflags = formats::with_sauce_ice_colours(record.tflags, canvas.ice);
-            std::uint64_t size = canvas.cells.size();
-            record.file_size = size <= 0xFFFFFFFFu ? static_cast<std::uint32_t>(size) : 0;
+            record.tflags = formats::with_sauce_ice_colours(record.tflags, layout.ice);
+            record.file_size = formats::sauce_file_size(size);
             std::vector<unsigned char> tail = record_bytes(record, input.name);
             out.put(tail.data(), tail.size());
         } else {
-            complain_about(input.name, "warning: its width of " + std::to_string(canvas.width) +
+            complain_about(input.name, "warning: its width of " + std::to_string(layout.width) +
                                            " cells is lost, and no SAUCE record is written: "
                                            "a screen image's record holds only even widths up "
                                            "to 510; an XBin file (scrtool xbin) keeps it");

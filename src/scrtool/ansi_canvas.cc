@@ -7,6 +7,7 @@
 #include "formats/ansi_reader.h"
 #include "glyphs/glyphs.h"
 #include "platform/file.h"
+#include "scrtool/format_readers.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/status.h"
 
@@ -205,5 +206,45 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
     canvas.ice = reader.ice();
     return STATUS_OK;
 }
+
+}  // namespace txtcel::scrtool
+
+namespace txtcel::scrtool {
+namespace {
+
+class canvas_reader final : public format_reader {
+  public:
+    // Draws the text, laid out already, on its canvas, whose width, iCE
+    // colours and cells are then the layout's.
+    int start(screen_source& source) override {
+        screen_layout& layout = source.layout;
+        const source_request& request = source.request;
+        if (int status = read_ansi_canvas(*source.input, layout.width, request.ice || layout.ice,
+                                          request.text_encoding, canvas_, request.limits)) {
+            return status;
+        }
+        layout.width = canvas_.width;
+        layout.ice = canvas_.ice;
+        layout.cells = canvas_.cells.size() / 2;
+        return STATUS_OK;
+    }
+
+    bool next(screen_source& source, const unsigned char*& cells, std::size_t& count) override {
+        source.at_end = true;
+        if (canvas_.cells.empty()) return false;
+        cells = canvas_.cells.data();
+        count = canvas_.cells.size() / 2;
+        return true;
+    }
+
+    bool again(screen_source&) override { return true; }
+
+  private:
+    ansi_canvas canvas_;
+};
+
+}  // namespace
+
+std::unique_ptr<format_reader> make_canvas_reader() { return std::make_unique<canvas_reader>(); }
 
 }  // namespace txtcel::scrtool

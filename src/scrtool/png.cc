@@ -274,9 +274,9 @@ int check_before_reading(input_file& input, const png_options& options, std::uin
     if (int status = describe_file(input, tail, options.width, layout, options.from)) {
         return status;
     }
-    if (layout.format == screen_format::ansi) return STATUS_OK;
+    if (layout.format() == screen_format::ansi) return STATUS_OK;
     std::uint64_t data = *layout.data_size;
-    if (layout.format == screen_format::xbin) {
+    if (layout.format() == screen_format::xbin) {
         std::uint64_t most = 0;
         if (int status = check_xbin_header(input, layout, options, most)) return status;
         if (data > most) {
@@ -304,7 +304,7 @@ int pipe_bound(const input_file& input, const held_bytes& held, const png_option
                                    options.from)) {
         return status;
     }
-    if (layout.format == screen_format::xbin) {
+    if (layout.format() == screen_format::xbin) {
         if (int status = check_xbin_header(input, layout, options, most)) return status;
     } else {
         most = 2 * (MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height_of(font)));
@@ -597,7 +597,7 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
         if (int status = check_before_reading(input, options, picture.font, layout)) {
             return status;
         }
-        if (layout.format == screen_format::ansi) {
+        if (layout.format() == screen_format::ansi) {
             return prepare_ansi(input, layout, options, picture);
         }
         most = UINT64_MAX;  // its size is known: the check was made by it
@@ -615,7 +615,7 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
                                    options.from)) {
         return status;
     }
-    if (layout.format == screen_format::xbin) {
+    if (layout.format() == screen_format::xbin) {
         return prepare_xbin(input, held, layout, options, picture);
     }
     return prepare_plain(input, held, layout, options, picture);

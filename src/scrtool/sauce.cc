@@ -9,10 +9,11 @@
 
 #include "conversion/utf8_text.h"
 #include "glyphs/glyphs.h"
-#include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
 #include "scrtool/sauce_fields.h"
+#include "scrtool/screen_formats.h"
 #include "scrtool/screen_layout.h"
+#include "scrtool/screen_source.h"
 #include "scrtool/status.h"
 #include "scrtool/streams.h"
 
@@ -193,6 +194,34 @@ bool take_text(const char* option, const std::string& value, std::string& field)
     return false;
 }
 
+// Makes `record` say what its format's record says of the screen's size:
+// an XBin file says its own; ANSI art is drawn to find its rows; a screen
+// image's width is -w, else 80, and even. Returns STATUS_OK, or the
+// failure's status after saying why.
+int say_size(const sauce_options& options, screen_source& source, sauce_record& record) {
+    const screen_layout& layout = source.layout;
+    switch (layout.row->record) {
+        case record_kind::xbin:
+            formats::set_xbin_size(record, layout.xbin->width, layout.xbin->height);
+            return STATUS_OK;
+        case record_kind::character:
+            if (int status = start_cells(source)) return status;
+            formats::set_ansi_size(record, layout.width, *layout.cells / layout.width);
+            record.tflags = formats::with_sauce_ice_colours(record.tflags, layout.ice);
+            return STATUS_OK;
+        case record_kind::binary_text: {
+            std::string error;
+            if (formats::set_binary_text_width(
+                    record, options.width != 0 ? options.width : DEFAULT_WIDTH, error)) {
+                return STATUS_OK;
+            }
+            complain("--width: " + error);
+            return STATUS_USAGE;
+        }
+    }
+    return STATUS_FAILED;
+}
+
 }  // namespace
 
 sauce_record fresh_sauce_record() {
@@ -286,29 +315,13 @@ int run_sauce_add(const sauce_options& options) {
         complain_about(input.name, "has a SAUCE record already; give --replace to replace it");
         return STATUS_FAILED;
     }
-    // An XBin file says its own size; ANSI art is drawn to find its rows; a
-    // screen image is whole cells, its width even.
-    screen_layout layout;
-    if (int status = describe_file(input, reading, options.width, layout)) return status;
-    if (layout.format == screen_format::xbin) {
-        formats::set_xbin_size(record, layout.xbin->width, layout.xbin->height);
-    } else if (layout.format == screen_format::ansi) {
-        ansi_canvas canvas;
-        if (int status =
-                read_ansi_canvas(input, layout.width, options.ice, encoding::cp437, canvas)) {
-            return status;
-        }
-        record.data_type = formats::SAUCE_DATA_CHARACTER;
-        record.file_type = formats::SAUCE_FILE_ANSI;
-        record.tinfo1 = static_cast<std::uint16_t>(canvas.width);
-        // A height that 16 bits cannot say is left unsaid.
-        record.tinfo2 = canvas.rows <= UINT16_MAX ? static_cast<std::uint16_t>(canvas.rows) : 0;
-        record.tflags = formats::with_sauce_ice_colours(record.tflags, canvas.ice);
-    } else if (!formats::set_binary_text_width(
-                   record, options.width != 0 ? options.width : DEFAULT_WIDTH, error)) {
-        complain("--width: " + error);
-        return STATUS_USAGE;
-    }
+    screen_source source;
+    source_request request;
+    request.width = options.width;
+    request.ice = options.ice;
+    if (int status = describe_screen_source(input, request, source)) return status;
+    if (int status = say_size(options, source, record)) return status;
+    const screen_layout& layout = source.layout;
     const std::uint64_t data_size = *layout.data_size;
     record.file_size = formats::sauce_file_size(data_size);
     std::vector<unsigned char> tail;

@@ -1,13 +1,22 @@
-// The formats a screen comes in.
+// The table of formats: one row a format a screen comes in, holding all
+// that a subcommand needs to know of it. Every subcommand reads screens
+// through it (see screen_source.h) and none branches on the format.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <string_view>
+
+namespace txtcel::formats {
+struct sauce_reading;
+}
 
 namespace txtcel::scrtool {
 
-// The kinds of input a screen comes in. A new kind is one more name here,
-// a rule for it in find_format and a case in describe's switch (see
-// screen_layout.cc), and a reader of its data for screen_source.
+// The formats, one name a row of the table. A name here without its row
+// fails the table's check at the start of every run (format_row_of).
 enum class screen_format {
     image,  // a screen image: bare cells, 2 bytes each, a row after another
     xbin,   // an XBin file: a header, its palette and font, the cells
@@ -16,5 +25,76 @@ enum class screen_format {
 
 // What --from chose: a format, or none to find it from the input.
 using format_choice = std::optional<screen_format>;
+
+struct screen_layout;
+struct layout_start;
+class format_reader;
+
+// The kind of SAUCE record that describes a format's data, as sauce add
+// writes it and as a converted file's record is filled in.
+enum class record_kind {
+    binary_text,  // BinaryText: the width in FileType
+    xbin,         // XBin: the width and the height in TInfo1 and TInfo2
+    character,    // Character, ANSi: the width and the rows in TInfo1 and TInfo2
+};
+
+// A SAUCE record's DataType and FileType.
+struct record_type {
+    std::uint8_t data_type;
+    std::uint8_t file_type;
+};
+
+struct format_row {
+    screen_format format;
+    const char* name;    // its name for --from
+    const char* called;  // what messages call a file of it: "an XBin file"
+    // How it is recognised, in the order find_format asks (see there).
+    const record_type* records;  // records that say a file is of it; none: null
+    std::size_t record_count;
+    std::string_view magic;      // the bytes a file of it starts with; empty for none
+    const char* const* endings;  // name endings in lower case, any case matching
+    std::size_t ending_count;
+    // Lays out a file of it: its width, iCE colours, letters, font and
+    // palette, from its record, its first bytes and -w. Returns STATUS_OK,
+    // or STATUS_FAILED after saying why.
+    int (*lay_out)(const layout_start& start, screen_layout& layout);
+    // Whether a pipe is spooled to a file before it is read: a format read
+    // from its end first, or drawn whole.
+    bool spooled;
+    // Whether it is drawn in a font of its own (or else the VGA font), so
+    // that --font cannot choose another.
+    bool own_font;
+    // The most bytes a file of it laid out as `layout` may take before its
+    // record, when its cells are at most `most_cells`: what is read of a
+    // pipe before it is refused as too large.
+    std::uint64_t (*most_bytes)(const screen_layout& layout, std::uint64_t most_cells);
+    record_kind record;
+    // A new reader of its cells.
+    std::unique_ptr<format_reader> (*reader)();
+};
+
+// --- Interface ---
+
+// The table's rows, in the order the formats are listed.
+const format_row* format_rows(std::size_t& count);
+
+// The row of `format`. Every format has one; a format without its row is
+// a fault of the table, reported and ended at once.
+const format_row& format_row_of(screen_format format);
+
+// The row named `name` for --from, or null.
+const format_row* format_named(std::string_view name);
+
+// Whether `name` ends in one of the row's endings, in any case.
+bool named_as(const format_row& row, std::string_view name);
+
+// The format of the input named `name` ("-" for a pipe), with the record
+// `record` and the first `size` bytes at `head`. A record that says a
+// format comes first, as what the file's own maker said; then the bytes it
+// starts with (an XBin file is known by its ID, even when the rest of its
+// header is corrupt); then the ending of its name; an input that none of
+// them claims is a screen image.
+const format_row& recognise_format(std::string_view name, const formats::sauce_reading& record,
+                                   const unsigned char* head, std::size_t size);
 
 }  // namespace txtcel::scrtool

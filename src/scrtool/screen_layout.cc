@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/scrtool_file.h"
+#include "scrtool/screen_formats.h"
 #include "scrtool/status.h"
 
 namespace txtcel::scrtool {
@@ -20,20 +21,6 @@ std::uint64_t data_size_of(const formats::sauce_reading& record, std::uint64_t s
     return record.status == formats::sauce_status::found ? record.data_size : size;
 }
 
-// The format of an input named `name` with the record `record`, from its
-// first `size` bytes, unless --from chose one. A record that says ANSI
-// comes first, as what the file's own maker said; then an XBin file is
-// known by its ID, even when the rest of its header is corrupt; then a
-// name ending in .ans; anything else is a screen image.
-screen_format find_format(const std::string& name, const formats::sauce_reading& record,
-                          const unsigned char* head, std::size_t size, format_choice from) {
-    if (from) return *from;
-    if (record_says_ansi(record)) return screen_format::ansi;
-    if (formats::is_xbin(head, size)) return screen_format::xbin;
-    if (named_ansi(name)) return screen_format::ansi;
-    return screen_format::image;
-}
-
 // The letters and the font a record says, for a format whose record is
 // its own (BinaryText, or Character for ANSI art).
 void take_letters(const formats::sauce_record& record, screen_layout& layout) {
@@ -45,86 +32,58 @@ void take_letters(const formats::sauce_record& record, screen_layout& layout) {
     layout.font_name = record.font_name;
 }
 
-// A screen image: only a BinaryText record says how wide its rows are and
-// how they are shown; a record of another kind is still kept out of the
-// cells.
-int lay_out_image(const std::string& name, std::uint64_t width, screen_layout& layout) {
+// Describes the screen whose first `head_size` bytes are `head`, with
+// layout.record and layout.data_size set already; `size` is what an XBin
+// header is checked against. Every format is laid out by its row.
+int describe(const std::string& name, const unsigned char* head, std::size_t head_size,
+             std::uint64_t size, std::uint64_t width, screen_layout& layout, format_choice from) {
+    layout.row =
+        from ? &format_row_of(*from) : &recognise_format(name, layout.record, head, head_size);
+    return layout.row->lay_out(layout_start{name, head, head_size, size, width}, layout);
+}
+
+}  // namespace
+
+int lay_out_image(const layout_start& start, screen_layout& layout) {
     const formats::sauce_record& record = layout.record.record;
     if (layout.record.status == formats::sauce_status::found &&
         record.data_type == formats::SAUCE_DATA_BINARY_TEXT) {
         if (std::uint64_t said = record_width(record)) layout.width = said;
         take_letters(record, layout);
     }
-    if (width != 0) layout.width = width;
-    if (layout.data_size) return check_whole_cells(name, *layout.data_size);
+    if (start.width != 0) layout.width = start.width;
+    if (!layout.data_size) return STATUS_OK;
+    if (int status = check_whole_cells(start.name, *layout.data_size)) return status;
+    layout.cells = *layout.data_size / 2;
     return STATUS_OK;
 }
 
-// An XBin file: its header says its width and its iCE colours, and holds
-// its palette when `head` reaches that far. `size` is its XBin part, or
-// unknown (UINT64_MAX) for a pipe whose size is still to come.
-int lay_out_xbin(const std::string& name, const unsigned char* head, std::size_t head_size,
-                 std::uint64_t size, std::uint64_t width, screen_layout& layout) {
+int lay_out_xbin(const layout_start& start, screen_layout& layout) {
     formats::xbin_header header;
     std::string error;
-    if (!formats::parse_xbin_header(head, head_size, size, header, error)) {
-        complain_about(name, error);
+    if (!formats::parse_xbin_header(start.head, start.head_size, start.size, header, error)) {
+        complain_about(start.name, error);
         return STATUS_FAILED;
     }
     layout.xbin = header;
-    layout.width = width != 0 ? width : header.width;
+    layout.cells = header.cell_count();
+    layout.width = start.width != 0 ? start.width : header.width;
     layout.ice = header.non_blink();
-    if (header.has_palette() && head_size >= header.palette_offset + header.palette_size) {
-        layout.palette = formats::xbin_palette_colours(head + header.palette_offset);
+    if (header.has_palette() && start.head_size >= header.palette_offset + header.palette_size) {
+        layout.palette = formats::xbin_palette_colours(start.head + header.palette_offset);
     }
     return STATUS_OK;
 }
 
-// ANSI art: its canvas is -w cells wide, else as wide as a Character
-// record's TInfo1 says, else DEFAULT_WIDTH, and the record says its iCE
-// colours and letters. Its height is known only once it is drawn.
-void lay_out_ansi(std::uint64_t width, screen_layout& layout) {
+int lay_out_ansi(const layout_start& start, screen_layout& layout) {
     const formats::sauce_record& record = layout.record.record;
     if (layout.record.status == formats::sauce_status::found &&
         record.data_type == formats::SAUCE_DATA_CHARACTER) {
         if (record.tinfo1 != 0) layout.width = record.tinfo1;
         take_letters(record, layout);
     }
-    if (width != 0) layout.width = width;
-}
-
-// Describes the screen whose first `head_size` bytes are `head`, with
-// layout.record and layout.data_size set already; `size` is what the
-// XBin header is checked against. Every format is laid out here.
-int describe(const std::string& name, const unsigned char* head, std::size_t head_size,
-             std::uint64_t size, std::uint64_t width, screen_layout& layout, format_choice from) {
-    layout.format = find_format(name, layout.record, head, head_size, from);
-    switch (layout.format) {
-        case screen_format::image:
-            return lay_out_image(name, width, layout);
-        case screen_format::xbin:
-            return lay_out_xbin(name, head, head_size, size, width, layout);
-        case screen_format::ansi:
-            lay_out_ansi(width, layout);
-            return STATUS_OK;
-    }
-    return STATUS_FAILED;
-}
-
-}  // namespace
-
-bool record_says_ansi(const formats::sauce_reading& reading) {
-    return reading.status == formats::sauce_status::found &&
-           reading.record.data_type == formats::SAUCE_DATA_CHARACTER &&
-           (reading.record.file_type == formats::SAUCE_FILE_ASCII ||
-            reading.record.file_type == formats::SAUCE_FILE_ANSI);
-}
-
-bool named_ansi(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string_view end = name.substr(name.size() - 4);
-    return end[0] == '.' && (end[1] == 'a' || end[1] == 'A') && (end[2] == 'n' || end[2] == 'N') &&
-           (end[3] == 's' || end[3] == 'S');
+    if (start.width != 0) layout.width = start.width;
+    return STATUS_OK;
 }
 
 std::uint64_t record_width(const formats::sauce_record& record) {

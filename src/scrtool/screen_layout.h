@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "conversion/constants.h"
 #include "formats/colours.h"
@@ -30,14 +31,25 @@ constexpr std::uint64_t MAX_WIDTH = formats::XBIN_MAX_WIDTH;
 constexpr unsigned NARROW_LETTER = 8;
 constexpr unsigned WIDE_LETTER = 9;  // with the ninth column of the line-drawing characters
 
+// A font a file carries: its glyphs' bitmaps, a byte a pixel row, 8 pixels
+// wide.
+struct carried_font {
+    std::vector<unsigned char> bitmaps;  // height bytes a glyph, glyph after glyph
+    unsigned height = 0;
+    unsigned characters = 256;  // 256, or 512
+};
+
 struct screen_layout {
-    screen_format format = screen_format::image;
+    const format_row* row = nullptr;  // its format
     // The record at the end of the input, read before it (sauce_status::none
     // for a pipe, whose record is only found at its end).
     formats::sauce_reading record;
     // The bytes of the format's data: all of the input but a record. Not
     // known for a pipe that is still to be read.
     std::optional<std::uint64_t> data_size;
+    // The cells it holds, when they are known before they are read: a
+    // regular file's screen image, an XBin file's header, a drawn canvas.
+    std::optional<std::uint64_t> cells;
     // The width the rows are shown at: -w, else what the input says, else
     // DEFAULT_WIDTH.
     std::uint64_t width = DEFAULT_WIDTH;
@@ -45,9 +57,21 @@ struct screen_layout {
     unsigned letter_width = NARROW_LETTER;     // from a record's letter spacing
     std::string font_name;                     // a record's font name (TInfoS); empty for none
     std::optional<formats::xbin_header> xbin;  // an XBin file's header
-    std::optional<std::array<formats::rgb, 16>> palette;  // an XBin file's own colours, once read
+    std::optional<std::array<formats::rgb, 16>> palette;  // the file's own colours, once read
+    std::optional<carried_font> font;                     // the file's own font, once read
 
-    bool has_font() const { return xbin && xbin->has_font(); }  // an XBin file's own font
+    screen_format format() const { return row->format; }
+};
+
+// What a format's lay_out is given: the input's name, its first bytes, the
+// size an XBin header is checked against (UINT64_MAX for a pipe still to
+// be read) and -w (0 for none), with the layout's record and data size set.
+struct layout_start {
+    const std::string& name;
+    const unsigned char* head;
+    std::size_t head_size;
+    std::uint64_t size;
+    std::uint64_t width;
 };
 
 // --- Interface ---
@@ -66,18 +90,26 @@ int read_record(input_file& input, formats::sauce_reading& reading);
 // or STATUS_FAILED after saying, with the input's `name`, that they are not.
 int check_whole_cells(const std::string& name, std::uint64_t size);
 
-// Whether a record says its file is ANSI art: DataType 1 (character) with
-// FileType 0 (ASCII) or 1 (ANSi).
-bool record_says_ansi(const formats::sauce_reading& reading);
-
-// Whether `name` ends in ".ans", in any case.
-bool named_ansi(std::string_view name);
+// How each format is laid out, for its row of the table: from the
+// layout's record, the first bytes and -w, as layout_start gives them.
+// Each returns STATUS_OK, or STATUS_FAILED after saying why.
+//
+// A screen image: only a BinaryText record says how wide its rows are and
+// how they are shown; a record of another kind is still kept out of the
+// cells. Its size must be whole cells.
+int lay_out_image(const layout_start& start, screen_layout& layout);
+// An XBin file: its header says its width and its iCE colours, and holds
+// its palette when the first bytes reach that far.
+int lay_out_xbin(const layout_start& start, screen_layout& layout);
+// ANSI art: its canvas is -w cells wide, else as wide as a Character
+// record's TInfo1 says, else DEFAULT_WIDTH, and the record says its iCE
+// colours and letters. Its height is known only once it is drawn.
+int lay_out_ansi(const layout_start& start, screen_layout& layout);
 
 // Describes the screen of a regular file whose record `record` is read
 // already (by read_record), at `width` cells a row (0: as the file says),
-// in the format `from` chose, else the one found: ANSI art when its record
-// says so, else an XBin file by its ID, else ANSI art by its name, else a
-// screen image. Reads the file's first bytes. Returns STATUS_OK, or
+// in the format `from` chose, else the one recognise_format finds. Reads
+// the file's first bytes. Returns STATUS_OK, or
 // STATUS_FAILED after saying why: a failed read, a corrupt XBin header, or
 // a screen image that is not whole cells. ANSI art is only laid out: its
 // canvas is read by read_ansi_canvas (ansi_canvas.h).
@@ -89,8 +121,8 @@ int describe_file(input_file& input, const formats::sauce_reading& record, std::
 // record and the size of its data are found at its end, so whole cells are
 // for its reader to check then. Returns STATUS_OK, or STATUS_FAILED after
 // saying why.
-// A pipe is never found to be ANSI art (it has no name, and its record is
-// at its end): ANSI art is read from a spooled pipe, as a file.
+// A pipe is found to be a format only by its first bytes (it has no name,
+// and its record is at its end).
 int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size, bool ended,
                   std::uint64_t width, screen_layout& layout, format_choice from = std::nullopt);
 

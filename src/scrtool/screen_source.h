@@ -1,69 +1,133 @@
-// Reading a screen for show, text and xbin --extract: whole cells,
-// streamed, as its layout (screen_layout.h) says. A SAUCE record is
-// honoured and never shown as cells, and an XBin file is decoded,
-// compressed or not.
+// The one way a subcommand reads a screen: any input, of any format of the
+// table (screen_formats.h), as whole cells, with its layout (its width,
+// iCE colours, letters, palette and font). A SAUCE record is honoured and
+// never shown as cells. Most formats are streamed; ANSI art is drawn whole
+// on a canvas first.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "conversion/byte_buffer.h"
+#include "formats/sauce.h"
 #include "formats/xbin.h"
 #include "scrtool/ansi_canvas.h"
+#include "scrtool/screen_formats.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/streams.h"
 
 namespace txtcel::scrtool {
 
+// What a subcommand asks of the screen it reads.
+struct source_request {
+    std::uint64_t width = 0;  // -w; 0: as the input says, else DEFAULT_WIDTH
+    format_choice from;       // --from; none: found from the input
+    // For text drawn on a canvas: -i (bit 7 a bright background), the code
+    // page of the text, and the most the canvas may hold.
+    bool ice = false;
+    encoding text_encoding = encoding::cp437;
+    canvas_limits limits;
+};
+
+struct screen_source;
+
+// A format's reader of cells, made by its row of the table.
+class format_reader {
+  public:
+    virtual ~format_reader() = default;
+    // Starts reading the cells of `source`, laid out already, and completes
+    // its layout (a palette, a font, a canvas's width and cells). Returns
+    // STATUS_OK, or STATUS_FAILED after saying why.
+    virtual int start(screen_source& source) = 0;
+    // Sets `cells` and `count` to the next whole cells (count > 0). Returns
+    // false at the end, or after a failure, which source.status then tells.
+    virtual bool next(screen_source& source, const unsigned char*& cells, std::size_t& count) = 0;
+    // Delivers the cells again from the first, when they are held; returns
+    // false when they are to be read again from the input instead.
+    virtual bool again(screen_source&) { return false; }
+};
+
 struct screen_source {
     input_file* input = nullptr;
-    // What the screen is. The record is the one found on a regular file
-    // before reading; a pipe's is found only at its end, and then only
-    // keeps it out of the cells.
+    source_request request;
     screen_layout layout;
+    std::unique_ptr<format_reader> reader;
+    // A pipe's record, found only at its end: it keeps the record out of
+    // the cells, and says what its layout would have been (whole_layout).
+    formats::sauce_reading ending_record;
+    // A pipe's first bytes, by which it was described.
+    unsigned char head[formats::XBIN_HEADER_SIZE] = {};
+    std::size_t head_size = 0;
 
+    // The input's bytes, read a load at a time. Bytes at the buffer's start
+    // that the last call delivered, to be dropped by the next, and bytes
+    // after them still held back (a pipe's possible record, a cell cut by a
+    // read).
     byte_buffer buffer;
     std::size_t capacity = 0;
-    // Bytes at the buffer's start that the last call delivered, to be
-    // dropped by the next, and bytes after them still held back (a pipe's
-    // possible record, a cell cut by a read).
     std::size_t delivered = 0;
     std::size_t held = 0;
     std::uint64_t read_so_far = 0;  // bytes read from the input
-    // A regular file: the bytes of cells still to read, which stop before
-    // its record.
-    std::uint64_t cells_left = 0;
-    std::optional<formats::xbin_decoder> xbin;  // an XBin file's
-    byte_buffer cells;                          // an XBin file's decoded cells
-    ansi_canvas canvas;                         // ANSI art's, drawn whole at the start
     bool at_end = false;
     int status = 0;  // STATUS_FAILED once something failed, having said what
+
+    // For readers: ends the source as failed (saying `text` of the input
+    // first); returns STATUS_FAILED.
+    int failed();
+    int fail(const std::string& text);
+    // Reads up to `size` bytes after those held. Returns the bytes read, or
+    // -1 after saying that the read failed.
+    std::int64_t read_more(std::size_t size);
+    // Reads until `size` bytes are held or the input ends. Returns false
+    // after a failed read.
+    bool read_at_least(std::size_t size);
+    // Takes the bytes delivered last time out of the buffer.
+    void drop_delivered();
+    // Delivers the first `size` bytes held, a whole number of cells.
+    bool deliver(std::size_t size, const unsigned char*& cells, std::size_t& count);
 };
 
 // --- Interface ---
 
-// Starts reading the screen in `input`, at `width` cells a row (0: the
-// record's or the XBin file's width, else the default), in the format
-// `from` chose or else the one found, described by screen_layout. A
-// screen image whose size is not a whole number of cells is refused, for a
-// regular file at once. ANSI art is drawn whole here (a pipe spooled
-// first), its warnings said once, and layout.width and layout.ice are then
-// its canvas's. Returns STATUS_OK, or STATUS_FAILED after saying why.
-int start_screen_source(input_file& input, std::uint64_t width, screen_source& source,
-                        format_choice from = std::nullopt);
+// Describes the screen in `input` as `request` asks: its format (the one
+// --from chose, else the one found) and its layout, read from its record,
+// its first bytes and -w. A pipe is spooled first where its format says
+// so. A screen image whose size is not a whole number of cells is refused,
+// for a regular file at once. Returns STATUS_OK, or STATUS_FAILED after
+// saying why.
+int describe_screen_source(input_file& input, const source_request& request, screen_source& source);
+
+// Starts reading the cells of a source that describe_screen_source has
+// described: ANSI art is drawn on its canvas here, its warnings said once,
+// and its layout's width, iCE colours and cells are then the canvas's.
+// Returns STATUS_OK, or STATUS_FAILED after saying why.
+int start_cells(screen_source& source);
+
+// Both: describes the screen and starts reading its cells.
+int start_screen_source(input_file& input, const source_request& request, screen_source& source);
 
 // What show and text begin with: opens the input named `input_name`, starts
-// reading its screen at `width` as `from` says and opens the output named
-// `output_name`. Returns STATUS_OK, or the failure's status after saying why,
-// with the input closed.
-int open_screen_run(const std::string& input_name, std::uint64_t width,
+// reading its screen as `request` asks and opens the output named
+// `output_name`. Returns STATUS_OK, or the failure's status after saying why.
+int open_screen_run(const std::string& input_name, const source_request& request,
                     const std::string& output_name, input_file& input, screen_source& source,
-                    output_file& output, format_choice from = std::nullopt);
+                    output_file& output);
 
 // Sets `cells` and `count` to the next whole cells (count > 0). Returns
 // false at the end, or after a failure, which source.status then tells.
 bool next_cells(screen_source& source, const unsigned char*& cells, std::size_t& count);
+
+// Reads the cells again from the first, for a subcommand that looks at them
+// all before it writes: held cells (a canvas) are delivered again, a file
+// is read again from its start. Returns STATUS_OK, or STATUS_FAILED after
+// saying why.
+int read_again(screen_source& source);
+
+// The layout of the whole input, for a subcommand that holds every cell
+// before it lays them out: a pipe's, with the record found at its end.
+// Returns STATUS_OK, or STATUS_FAILED after saying why.
+int whole_layout(const screen_source& source, screen_layout& layout);
 
 }  // namespace txtcel::scrtool

@@ -11,6 +11,7 @@
 
 #include "formats/xbin.h"
 #include "scrtool/commands.h"
+#include "scrtool/screen_formats.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/streams.h"
 #include "scrtool/subcommand_table.h"
@@ -20,8 +21,15 @@ namespace {
 
 const std::map<std::string, encoding> ENCODINGS = {{"cp437", encoding::cp437},
                                                    {"utf-8", encoding::utf8}};
-const std::map<std::string, format_choice> FORMATS = {
-    {"screen", screen_format::image}, {"xbin", screen_format::xbin}, {"ansi", screen_format::ansi}};
+// The names --from takes: those of the table of formats.
+std::map<std::string, format_choice> format_names() {
+    std::map<std::string, format_choice> names;
+    std::size_t count = 0;
+    const format_row* rows = format_rows(count);
+    for (std::size_t i = 0; i < count; ++i) names[rows[i].name] = rows[i].format;
+    return names;
+}
+const std::map<std::string, format_choice> FORMATS = format_names();
 const std::map<std::string, colour_mode> COLOUR_MODES = {{"auto", colour_mode::automatic},
                                                          {"always", colour_mode::always},
                                                          {"never", colour_mode::never}};

@@ -50,12 +50,9 @@ struct colouring {
 
 // The SGR sequence that sets everything an attribute shows, from a reset.
 std::string sgr_of(unsigned char attribute, const colouring& how) {
-    int foreground = attribute & 0x0F;
-    int background = attribute >> 4 & 0x07;
-    bool high_bit = (attribute & HIGH_BIT) != 0;
-    // Bit 7 is blink, or with iCE colours the fourth bit of the background.
-    if (how.ice && high_bit) background += 8;
-    bool blink = !how.ice && high_bit;
+    const formats::shown_colours shown = formats::colours_shown(attribute, how.ice);
+    const unsigned foreground = shown.foreground;
+    const unsigned background = shown.background;
     std::string sgr = "\x1b[0";
     if (how.truecolor != nullptr) {
         append_rgb(sgr, ";38;2;", (*how.truecolor)[foreground]);
@@ -66,7 +63,7 @@ std::string sgr_of(unsigned char attribute, const colouring& how) {
         sgr += ';';
         append_number(sgr, (background < 8 ? 40 : 100) + TERMINAL_COLOUR[background & 7]);
     }
-    if (blink) sgr += ";5";
+    if (shown.blink) sgr += ";5";
     sgr += 'm';
     return sgr;
 }
@@ -77,8 +74,11 @@ int run_show(const show_options& options) {
     input_file input;
     screen_source source;
     output_file output;
-    int status = open_screen_run(options.input, options.width, options.output, input, source,
-                                 output, options.from);
+    source_request request;
+    request.width = options.width;
+    request.from = options.from;
+    request.ice = options.ice;
+    int status = open_screen_run(options.input, request, options.output, input, source, output);
     if (status != STATUS_OK) return status;
     byte_writer out;
     if (!out.start(output)) return finish_output(output, STATUS_FAILED);

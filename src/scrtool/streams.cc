@@ -126,7 +126,7 @@ int open_input(const std::string& name, input_file& input) {
     return STATUS_OK;
 }
 
-int spool_input(input_file& input) {
+int spool_input(input_file& input, const unsigned char* first, std::size_t first_size) {
     if (input.regular) return STATUS_OK;
     platform::file spool;
     if (!platform::create_spool(spool)) {
@@ -139,7 +139,12 @@ int spool_input(input_file& input) {
         platform::close_file(spool);
         return STATUS_FAILED;
     }
-    std::uint64_t size = 0;
+    if (first_size > 0 && !platform::write_all(spool, first, first_size)) {
+        complain_about(input.name, "cannot write its spool file: " + platform::error_text());
+        platform::close_file(spool);
+        return STATUS_FAILED;
+    }
+    std::uint64_t size = first_size;
     for (;;) {
         std::int64_t got = platform::read_load(input.file, buffer.get(), byte_writer::CAPACITY);
         if (got < 0) {

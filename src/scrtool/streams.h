@@ -77,8 +77,11 @@ int open_input(const std::string& name, input_file& input);
 // Makes a pipe's input a regular file, by copying it to a spool file that is
 // removed when it is closed, for a subcommand that must know the input's
 // size or read its end first. A regular file is left as it is. Returns
-// STATUS_OK, or STATUS_FAILED after saying why.
-int spool_input(input_file& input);
+// STATUS_OK, or STATUS_FAILED after saying why. `first_size` bytes at
+// `first`, read from the pipe already, go into the spool file before the
+// rest.
+int spool_input(input_file& input, const unsigned char* first = nullptr,
+                std::size_t first_size = 0);
 
 // Copies `size` bytes of a regular input from `offset` to the writer.
 // Returns STATUS_OK, or STATUS_FAILED after saying why.

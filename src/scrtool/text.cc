@@ -32,8 +32,10 @@ int run_text(const text_options& options) {
     input_file input;
     screen_source source;
     output_file output;
-    int status = open_screen_run(options.input, options.width, options.output, input, source,
-                                 output, options.from);
+    source_request request;
+    request.width = options.width;
+    request.from = options.from;
+    int status = open_screen_run(options.input, request, options.output, input, source, output);
     if (status != STATUS_OK) return status;
     byte_writer out;
     // A row in the output's form: at most three bytes a cell.

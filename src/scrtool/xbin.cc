@@ -92,11 +92,14 @@ std::vector<unsigned char> extracted_record(const xbin_options& options,
 
 int extract(const xbin_options& options, input_file& input) {
     screen_source source;
-    if (int status = start_screen_source(input, 0, source, options.from)) return status;
-    if (source.layout.format != screen_format::xbin) {
+    source_request request;
+    request.from = options.from;
+    if (int status = describe_screen_source(input, request, source)) return status;
+    if (source.layout.format() != screen_format::xbin) {
         complain_about(input.name, "is not an XBin file");
         return STATUS_FAILED;
     }
+    if (int status = start_cells(source)) return status;
     output_file output;
     if (int status = open_output(options.output, input, output)) return status;
     byte_writer out;
@@ -113,7 +116,7 @@ int extract(const xbin_options& options, input_file& input) {
     if (source.layout.palette) {
         complain_about(input.name, "warning: its palette is not kept: a screen image has none");
     }
-    if (source.layout.has_font()) {
+    if (source.layout.font) {
         complain_about(input.name, "warning: its font is not kept: a screen image has none");
     }
     std::vector<unsigned char> tail = extracted_record(options, source, bytes);
@@ -133,38 +136,21 @@ int run_xbin(const xbin_options& options) {
     if (int status = spool_input(input)) return status;
     if (options.extract) return extract(options, input);
 
-    formats::sauce_reading reading;
-    if (int status = read_record(input, reading)) return status;
-    screen_layout layout;
-    if (int status = describe_file(input, reading, options.width, layout, options.from)) {
-        return status;
-    }
-    if (layout.format == screen_format::xbin) {
+    source_request request;
+    request.width = options.width;
+    request.from = options.from;
+    request.ice = options.ice;
+    screen_source source;
+    if (int status = describe_screen_source(input, request, source)) return status;
+    if (source.layout.format() == screen_format::xbin) {
         complain_about(input.name, "is an XBin file already; --extract turns it back");
         return STATUS_FAILED;
     }
-    // ANSI art is drawn first, and its cells are taken from the canvas as a
-    // screen image's are from the file.
-    ansi_canvas canvas;
-    const bool ansi = layout.format == screen_format::ansi;
-    if (ansi) {
-        if (int status =
-                read_ansi_canvas(input, layout.width, layout.ice, encoding::cp437, canvas)) {
-            return status;
-        }
-        layout.width = canvas.width;
-        layout.ice = canvas.ice;
-        layout.data_size = canvas.cells.size();
-    }
-    auto read_cells = [&](std::uint64_t offset, unsigned char* to, std::size_t size) {
-        if (!ansi) return platform::read_at(input.file, offset, to, size);
-        std::memcpy(to, canvas.cells.data() + offset, size);
-        return static_cast<std::int64_t>(size);
-    };
-    const formats::sauce_record& record = reading.record;
-    const std::uint64_t data = *layout.data_size;
+    if (int status = start_cells(source)) return status;
+    const screen_layout& layout = source.layout;
     const std::uint64_t width = layout.width;
-    std::uint64_t cells = data / 2;
+    // A spooled input's cells are counted before they are read.
+    std::uint64_t cells = *layout.cells;
     std::uint64_t rows = (cells + width - 1) / width;
     if (cells == 0) {
         complain_about(input.name, "is empty: an XBin file holds at least one cell");
@@ -196,27 +182,13 @@ int run_xbin(const xbin_options& options) {
     out.put(header.data(), header.size());
     std::uint64_t written = header.size();
 
-    int status = STATUS_OK;
-    for (std::uint64_t row = 0, offset = 0; row < rows && status == STATUS_OK && !out.failed();) {
-        std::size_t take =
-            static_cast<std::size_t>(std::min<std::uint64_t>(rows - row, rows_a_block));
-        std::size_t size =
-            static_cast<std::size_t>(std::min<std::uint64_t>(take * row_size, data - offset));
-        std::int64_t got = read_cells(offset, block.get(), size);
-        if (got != static_cast<std::int64_t>(size)) {
-            complain_about(input.name, got < 0 ? "read failed: " + platform::error_text()
-                                               : "the file became shorter while it was read");
-            status = STATUS_FAILED;
-            break;
-        }
-        // A last row that is not full is filled with blank cells in the
-        // attribute of the last cell.
-        for (std::size_t at = size; at < take * row_size; at += 2) {
-            block[at] = BLANK_CHAR;
-            block[at + 1] = block[size - 1];
-        }
-        for (std::size_t r = 0; r < take; ++r) {
-            const unsigned char* cells_of_row = block.get() + r * row_size;
+    // The cells are gathered into blocks of whole rows, the last row
+    // filled out with blanks.
+    const std::size_t block_size = rows_a_block * row_size;
+    std::size_t used = 0;
+    auto put_rows = [&](std::size_t size) {
+        for (std::size_t at = 0; at < size; at += row_size) {
+            const unsigned char* cells_of_row = block.get() + at;
             if (options.compress) {
                 std::size_t length = formats::compress_xbin_row(cells_of_row, width, coded.get());
                 out.put(coded.get(), length);
@@ -226,16 +198,43 @@ int run_xbin(const xbin_options& options) {
                 written += row_size;
             }
         }
-        row += take;
-        offset += size;
+    };
+    const unsigned char* next;
+    std::size_t count;
+    std::uint64_t delivered = 0;
+    while (!out.failed() && next_cells(source, next, count)) {
+        delivered += count;
+        for (std::size_t bytes = 2 * count; bytes > 0;) {
+            const std::size_t take = std::min(bytes, block_size - used);
+            std::memcpy(block.get() + used, next, take);
+            next += take;
+            bytes -= take;
+            used += take;
+            if (used == block_size) {
+                put_rows(used);
+                used = 0;
+            }
+        }
+    }
+    int status = source.status;
+    if (status == STATUS_OK && delivered != cells) {
+        // The header counted them before: the file changed while it was read.
+        complain_about(input.name, "the file became shorter while it was read");
+        status = STATUS_FAILED;
+    }
+    if (status == STATUS_OK && used > 0) {
+        const std::size_t whole = (used + row_size - 1) / row_size * row_size;
+        fill_out_row(block.get(), used / 2, whole / 2);
+        put_rows(whole);
     }
     if (status == STATUS_OK) {
-        formats::sauce_record carried = record;
+        formats::sauce_record carried = layout.record.record;
         formats::set_xbin_size(carried, static_cast<std::uint16_t>(width),
                                static_cast<std::uint16_t>(rows));
         carried.tflags = formats::with_sauce_ice_colours(carried.tflags, ice);
         if (!options.no_sauce) {
-            std::vector<unsigned char> tail = carried_record(reading, carried, written, input.name);
+            std::vector<unsigned char> tail =
+                carried_record(layout.record, carried, written, input.name);
             out.put(tail.data(), tail.size());
         }
     }

@@ -108,7 +108,7 @@ TEST_P(described_screen, says_what_the_screen_is) {
     screen_layout layout;
     const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
     ASSERT_EQ(describe_held(input, bytes, c.bytes.size(), c.width_option, layout), STATUS_OK);
-    EXPECT_EQ(layout.format, c.format);
+    EXPECT_EQ(layout.format(), c.format);
     ASSERT_TRUE(layout.data_size.has_value());
     EXPECT_EQ(*layout.data_size, c.data_size);
     EXPECT_EQ(layout.width, c.width);
@@ -123,7 +123,7 @@ TEST_P(described_screen, says_what_the_screen_is) {
     bool ended = c.bytes.size() < formats::XBIN_HEADER_SIZE;
     ASSERT_EQ(describe_pipe(input, bytes, c.bytes.size(), ended, c.width_option, piped), STATUS_OK);
     // ANSI art's record is at the pipe's end: only --from says it.
-    EXPECT_EQ(piped.format, c.format == screen_format::ansi ? screen_format::image : c.format);
+    EXPECT_EQ(piped.format(), c.format == screen_format::ansi ? screen_format::image : c.format);
     EXPECT_FALSE(piped.data_size.has_value());
     // A screen image's record is not read yet: -w, else 80.
     std::uint64_t unsaid = c.width_option != 0 ? c.width_option : DEFAULT_WIDTH;
@@ -147,10 +147,10 @@ TEST(screen_layout, reads_ansi_art_by_its_name_or_as_from_says) {
         input.name = c.name;
         screen_layout layout;
         ASSERT_EQ(describe_held(input, at, bytes.size(), 0, layout, c.from), STATUS_OK) << c.name;
-        EXPECT_EQ(layout.format, c.format) << c.name;
+        EXPECT_EQ(layout.format(), c.format) << c.name;
         screen_layout piped;
         ASSERT_EQ(describe_pipe(input, at, bytes.size(), true, 0, piped, c.from), STATUS_OK);
-        EXPECT_EQ(piped.format, c.from ? *c.from : c.format) << c.name;
+        EXPECT_EQ(piped.format(), c.from ? *c.from : c.format) << c.name;
     }
 }
 
@@ -169,7 +169,7 @@ TEST(screen_layout, takes_an_xbin_palette_from_the_first_bytes) {
     EXPECT_EQ((*layout.palette)[1].red, 255);
     EXPECT_EQ((*layout.palette)[1].green, 0);
     EXPECT_EQ((*layout.palette)[0].red, 0);
-    EXPECT_FALSE(layout.has_font());
+    EXPECT_FALSE(layout.font.has_value());
 }
 
 TEST(screen_layout, refuses_what_is_not_a_screen) {
