@@ -1,10 +1,9 @@
 // What a screen is, decided in one place for every subcommand that reads
 // one: from the input (a regular file, a pipe's first bytes, or the whole
-// input held in memory), any SAUCE record at its end, any XBin header at
-// its start and -w, its format, the size of its data, its width, its iCE
-// colours, its letters, its font and its palette. The readers of each
-// format (screen_source for show, text and xbin --extract; png's own) then
-// read the data as the layout says.
+// input held in memory), any SAUCE record at its end, its first bytes and
+// -w, its format (by the table of formats), the size of its data, its
+// width, its iCE colours, its letters, its font and its palette. The
+// format's reader (screen_source.h) then reads the data as the layout says.
 #pragma once
 
 #include <array>

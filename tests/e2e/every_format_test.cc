@@ -1,0 +1,134 @@
+// Every subcommand over every format: one screen, written as a screen image,
+// an XBin file and ANSI art, reads the same through each subcommand, from a
+// file and from a pipe.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_binary.h"
+#include "scrtool_test.h"
+
+namespace txtcel {
+namespace {
+
+using testing::read_file;
+using testing::run_result;
+using testing::write_file;
+
+// 6 cells a row, 2 rows: colours, a blinking cell (bit 7), a block and
+// blanks at the ends of the rows.
+const std::string CELLS = std::string("H\x1Fi\x2E \x07\xDB\x4Cx\x8A \x07", 12) +
+                          std::string("o\x07k\x70!\x0C \x07 \x07 \x07", 12);
+
+// One screen in each format, and how each is named for --from.
+struct format_file {
+    const char* from;
+    const char* name;
+};
+const format_file FILES[] = {
+    {"screen", "screen.scr"},
+    {"xbin", "screen.xb"},
+    {"ansi", "screen.ans"},
+};
+
+class every_format : public testing::scrtool_test {
+  protected:
+    void SetUp() override {
+        scrtool_test::SetUp();
+        write_file(dir / "screen.scr", CELLS);
+        ASSERT_EQ(run({"sauce", "add", "--width", "6", "screen.scr"}).status, 0);
+        ASSERT_EQ(run({"xbin", "screen.scr", "-o", "screen.xb"}).status, 0);
+        ASSERT_EQ(run({"ansi", "screen.scr", "-o", "screen.ans"}).status, 0);
+    }
+
+    // What `arguments` then each file writes on standard output, the same
+    // for every format.
+    std::string same_for_each(std::vector<std::string> arguments) {
+        std::string first;
+        for (const format_file& file : FILES) {
+            std::vector<std::string> with_file = arguments;
+            with_file.push_back(file.name);
+            run_result r = run(with_file);
+            EXPECT_EQ(r.status, 0) << file.name << ": " << r.err;
+            EXPECT_EQ(r.err, "") << file.name;
+            if (&file == FILES) {
+                first = r.out;
+            } else {
+                EXPECT_EQ(r.out, first) << arguments[0] << " of " << file.name;
+            }
+        }
+        return first;
+    }
+};
+
+TEST_F(every_format, shows_and_gives_the_text_of_each_alike) {
+    EXPECT_EQ(same_for_each({"text"}), "Hi \xE2\x96\x88x\nok!\n");
+    const std::string shown = same_for_each({"show", "--color", "always"});
+    EXPECT_NE(shown.find("\x1b[0;92;40;5mx"), std::string::npos) << "bit 7 blinks";
+    same_for_each({"show", "--color", "always", "--truecolor", "--ice"});
+}
+
+TEST_F(every_format, reads_each_from_a_pipe_as_from_a_file) {
+    const std::string from_file = same_for_each({"show", "--color", "always"});
+    for (const format_file& file : FILES) {
+        // A pipe's record is found only at its end: -w gives the width.
+        run_result r = run({"show", "--color", "always", "-w", "6", "--from", file.from},
+                           read_file(dir / file.name));
+        EXPECT_EQ(r.status, 0) << file.name << ": " << r.err;
+        EXPECT_EQ(r.out, from_file) << file.name;
+    }
+    // An XBin file is known by its start, through a pipe too.
+    run_result r = run({"text"}, read_file(dir / "screen.xb"));
+    EXPECT_EQ(r.out, "Hi \xE2\x96\x88x\nok!\n");
+}
+
+TEST_F(every_format, converts_each_alike) {
+    same_for_each({"ansi", "--no-sauce", "-o", "-"});
+    same_for_each({"ansi", "-o", "-"});
+    for (const char* name : {"screen.scr", "screen.ans"}) {
+        run_result r = run({"xbin", "--no-sauce", "-o", "-", name});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out, read_file(dir / "screen.xb").substr(0, r.out.size())) << name;
+    }
+    run_result r = run({"xbin", "-o", "-", "screen.xb"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scrtool: screen.xb: is an XBin file already; --extract turns it back\n");
+    r = run({"xbin", "--extract", "-o", "-", "screen.xb"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, CELLS.size()), CELLS);
+    r = run({"ansi", "--extract", "-o", "-", "screen.ans"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, CELLS.size()), CELLS);
+}
+
+TEST_F(every_format, gives_each_the_record_of_its_format) {
+    struct expected {
+        const char* name;
+        const char* type;  // data type and file type, as sauce show --json says them
+    } const cases[] = {
+        {"screen.scr", "\"data_type\": 5, \"data_type_name\": \"BinaryText\", \"file_type\": 3,"},
+        {"screen.xb", "\"data_type\": 6, \"data_type_name\": \"XBin\", \"file_type\": 0,"},
+        {"screen.ans", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 1,"},
+    };
+    for (const expected& c : cases) {
+        run_result r = run({"sauce", "add", "--replace", "--width", "6", "-o", "added", c.name});
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        r = run({"sauce", "show", "--json", "added"});
+        EXPECT_NE(r.out.find(c.type), std::string::npos) << c.name << ": " << r.out;
+        EXPECT_NE(r.out.find("\"width\": 6,"), std::string::npos) << c.name << ": " << r.out;
+    }
+}
+
+#if defined(SCRTOOL_PNG)
+TEST_F(every_format, draws_each_alike) {
+    for (const char* i : {"", "--ice"}) {
+        std::vector<std::string> arguments = {"png", "-o", "-"};
+        if (*i != '\0') arguments.push_back(i);
+        same_for_each(arguments);
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace txtcel

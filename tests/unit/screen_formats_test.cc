@@ -1,0 +1,88 @@
+// The table of formats: each row found by its format and its --from name,
+// and the format of an input recognised from its record, its first bytes
+// and its name, in that order.
+#include "scrtool/screen_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "formats/sauce.h"
+#include "scrtool/screen_source.h"
+
+namespace txtcel::scrtool {
+namespace {
+
+TEST(format_table, finds_each_row_by_its_format_and_its_name) {
+    std::size_t count = 0;
+    const format_row* rows = format_rows(count);
+    // One row a format of screen_format: a new format is a new row.
+    ASSERT_EQ(count, 3u);
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        const format_row& row = rows[i];
+        EXPECT_EQ(&format_row_of(row.format), &row) << row.name;
+        EXPECT_EQ(format_named(row.name), &row) << row.name;
+        EXPECT_TRUE(names.insert(row.name).second) << row.name << " named twice";
+        EXPECT_NE(row.lay_out, nullptr) << row.name;
+        EXPECT_NE(row.reader, nullptr) << row.name;
+        EXPECT_NE(row.most_bytes, nullptr) << row.name;
+        EXPECT_NE(row.reader(), nullptr) << row.name;
+    }
+    EXPECT_EQ(format_named("image"), nullptr);
+    EXPECT_EQ(format_named(""), nullptr);
+}
+
+// A record of `data_type` and `file_type`, found; or none.
+formats::sauce_reading record_of(int data_type, int file_type) {
+    formats::sauce_reading reading;
+    if (data_type < 0) return reading;
+    reading.status = formats::sauce_status::found;
+    reading.record.data_type = static_cast<std::uint8_t>(data_type);
+    reading.record.file_type = static_cast<std::uint8_t>(file_type);
+    return reading;
+}
+
+TEST(format_table, recognises_a_format_by_its_record_then_its_start_then_its_name) {
+    const std::string xbin("XBIN\x1A\x04\x00\x01\x00\x10\x00", 11);
+    const std::string cells = "A\x07";
+    struct recognition {
+        const char* name;
+        int data_type;  // -1: no record
+        int file_type;
+        std::string head;
+        screen_format format;
+    } const cases[] = {
+        {"art.scr", -1, 0, cells, screen_format::image},
+        {"art.ans", -1, 0, cells, screen_format::ansi},
+        {"ART.AnS", -1, 0, cells, screen_format::ansi},
+        {"art.ansi", -1, 0, cells, screen_format::image},
+        {"ans", -1, 0, cells, screen_format::image},
+        // Character records of ASCII and ANSi say ANSI art; ANSiMation,
+        // BinaryText and XBin records decide nothing.
+        {"art.scr", 1, 0, cells, screen_format::ansi},
+        {"art.scr", 1, 1, cells, screen_format::ansi},
+        {"art.scr", 1, 2, cells, screen_format::image},
+        {"art.ans", 5, 40, cells, screen_format::ansi},
+        {"art.scr", 6, 0, cells, screen_format::image},
+        // The start over the name, the record over the start.
+        {"art.ans", -1, 0, xbin, screen_format::xbin},
+        {"art.ans", 6, 0, xbin, screen_format::xbin},
+        {"art.xb", 1, 1, xbin, screen_format::ansi},
+        {"-", -1, 0, xbin, screen_format::xbin},
+        {"art.xb", -1, 0, xbin.substr(0, 4), screen_format::image},
+        {"art.xb", -1, 0, "", screen_format::image},
+    };
+    for (const recognition& c : cases) {
+        const auto* head = reinterpret_cast<const unsigned char*>(c.head.data());
+        const format_row& row =
+            recognise_format(c.name, record_of(c.data_type, c.file_type), head, c.head.size());
+        EXPECT_EQ(row.format, c.format) << c.name << " with a record " << c.data_type << "/"
+                                        << c.file_type << ", " << c.head.size() << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace txtcel::scrtool
