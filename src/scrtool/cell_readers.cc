@@ -124,12 +124,8 @@ class xbin_reader final : public format_reader {
             source.layout.palette = formats::xbin_palette_colours(bytes + header.palette_offset);
         }
         if (header.has_font()) {
-            carried_font font;
-            font.height = header.font_height;
-            font.characters = header.has_512_characters() ? 512 : 256;
-            font.bitmaps.assign(bytes + header.font_offset,
-                                bytes + header.font_offset + header.font_size);
-            source.layout.font = std::move(font);
+            source.layout.font->bitmaps.assign(bytes + header.font_offset,
+                                               bytes + header.font_offset + header.font_size);
         }
         source.delivered = static_cast<std::size_t>(header.cells_offset);
         source.held -= source.delivered;

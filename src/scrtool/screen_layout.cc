@@ -72,6 +72,11 @@ int lay_out_xbin(const layout_start& start, screen_layout& layout) {
     if (header.has_palette() && start.head_size >= header.palette_offset + header.palette_size) {
         layout.palette = formats::xbin_palette_colours(start.head + header.palette_offset);
     }
+    if (header.has_font()) {
+        layout.font.emplace();
+        layout.font->height = header.font_height;
+        layout.font->characters = header.has_512_characters() ? 512 : 256;
+    }
     return STATUS_OK;
 }
 

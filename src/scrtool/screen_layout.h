@@ -57,7 +57,9 @@ struct screen_layout {
     std::string font_name;                     // a record's font name (TInfoS); empty for none
     std::optional<formats::xbin_header> xbin;  // an XBin file's header
     std::optional<std::array<formats::rgb, 16>> palette;  // the file's own colours, once read
-    std::optional<carried_font> font;                     // the file's own font, once read
+    // The file's own font: its height and characters once it is laid out,
+    // its bitmaps once its reader has started.
+    std::optional<carried_font> font;
 
     screen_format format() const { return row->format; }
 };
