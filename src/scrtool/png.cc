@@ -1,5 +1,5 @@
-// scrtool png: a screen image or an XBin file drawn as a PC draws it, by
-// libansilove, and written as a PNG picture. The whole input is held in
+// scrtool png: a screen of any format drawn as a PC draws it, by
+// libansilove, and written as a PNG picture. Every cell is held in
 // memory, and the library builds the whole picture there too: this is the
 // one subcommand whose memory grows with its input.
 #include <ansilove.h>
@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "conversion/byte_buffer.h"
 #include "conversion/constants.h"
@@ -28,6 +29,7 @@
 #include "scrtool/drawing_library.h"
 #include "scrtool/many_files.h"
 #include "scrtool/screen_layout.h"
+#include "scrtool/screen_source.h"
 #include "scrtool/status.h"
 #include "scrtool/streams.h"
 #include "scrtool/worker_pool.h"
@@ -50,13 +52,8 @@ constexpr unsigned HALF_CELL_HEIGHT = 8;  // the 80x50 font's
 // The library draws no row of more than 4096 cells, headerless or XBin
 // ("Value out of allowed range"), whatever the width of its letters.
 constexpr std::uint64_t MAX_PICTURE_WIDTH = 4096;
-// The most bytes a cell can take in an XBin file: a compressed run of one
-// cell, its count byte and the cell.
-constexpr std::uint64_t MOST_XBIN_CELL_BYTES = 3;
-constexpr std::size_t FIRST_LOAD = std::size_t{256} * 1024;
-// The part of an XBin file's cells decoded at a time when they are only
-// being checked.
-constexpr std::size_t CHECK_SIZE = std::size_t{256} * 1024;
+// The cells first held of a pipe, whose room doubles as they come.
+constexpr std::uint64_t FIRST_CELLS = std::uint64_t{128} * 1024;
 // The most threads that draw the pictures of several files at once.
 constexpr unsigned MOST_THREADS = 8;
 // The most pixels of a picture drawn while others are: a larger one is
@@ -99,13 +96,6 @@ const font_choice FONTS[] = {
     {"topaz500+", ANSILOVE_FONT_TOPAZ500_PLUS},
 };
 
-// The bytes of the input, read whole.
-struct held_bytes {
-    byte_buffer bytes;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-};
-
 // What the library is given: a headerless image of whole rows, or an
 // uncompressed XBin file whose every cell has been checked, and how to
 // draw it.
@@ -134,52 +124,6 @@ std::string font_names() {
 std::string default_output(const std::string& input) {
     if (input.empty() || input == STANDARD_STREAM) return STANDARD_STREAM;
     return input.substr(0, extension_dot(input)) + ".png";
-}
-
-bool reserve(held_bytes& held, std::size_t capacity) {
-    if (capacity <= held.capacity) return true;
-    byte_buffer bigger = make_byte_buffer(capacity);
-    if (!bigger) return false;
-    if (held.size > 0) std::memcpy(bigger.get(), held.bytes.get(), held.size);
-    held.bytes = std::move(bigger);
-    held.capacity = capacity;
-    return true;
-}
-
-// Reads the input on to its end, or until `until` bytes are held (a pipe's
-// first bytes, which say what it is). No more than `most` bytes are taken:
-// more is refused, having said so, before it is all read. A regular file is
-// read into a buffer of its size, with a byte to spare to see its end; a
-// pipe's buffer doubles as it fills.
-int read_whole(input_file& input, held_bytes& held, std::uint64_t most,
-               std::size_t until = SIZE_MAX) {
-    std::size_t first = input.regular ? static_cast<std::size_t>(input.size) + 1 : FIRST_LOAD;
-    if (!reserve(held, first)) {
-        complain_about(input.name, "no memory to hold the input");
-        return STATUS_FAILED;
-    }
-    while (held.size < until) {
-        if (held.size > most) {
-            complain_about(input.name, "is more than " + std::to_string(most) +
-                                           " bytes, more than the cells of the largest picture "
-                                           "take");
-            return STATUS_FAILED;
-        }
-        if (held.size == held.capacity && !reserve(held, 2 * held.capacity)) {
-            complain_about(input.name, "no memory to hold the input, after " +
-                                           std::to_string(held.size) + " bytes");
-            return STATUS_FAILED;
-        }
-        std::int64_t got = platform::read_load(input.file, held.bytes.get() + held.size,
-                                               held.capacity - held.size);
-        if (got < 0) {
-            complain_about(input.name, "read failed: " + platform::error_text());
-            return STATUS_FAILED;
-        }
-        if (got == 0) break;
-        held.size += static_cast<std::size_t>(got);
-    }
-    return STATUS_OK;
 }
 
 // What a picture is made of: rows of cells, each cell letter_width by
@@ -231,253 +175,203 @@ int check_shape(const std::string& name, const picture_shape& shape, bool width_
     return STATUS_OK;
 }
 
-// A headerless image's picture, as its layout says: -w, else a BinaryText
-// record's width, else 80, with the record's letters; the font's height.
-picture_shape plain_shape(const screen_layout& layout, std::uint8_t font, std::uint64_t cells) {
+// The cells of the input, gathered whole, with room for the blanks that
+// fill out its last row.
+struct held_cells {
+    byte_buffer bytes;
+    std::uint64_t count = 0;     // cells held
+    std::uint64_t capacity = 0;  // cells there is room for
+};
+
+// Makes room for `cells` cells. Returns false when memory is short.
+bool reserve(held_cells& held, std::uint64_t cells) {
+    if (cells <= held.capacity) return true;
+    byte_buffer bigger = make_byte_buffer(static_cast<std::size_t>(2 * cells));
+    if (!bigger) return false;
+    if (held.count > 0) std::memcpy(bigger.get(), held.bytes.get(), 2 * held.count);
+    held.bytes = std::move(bigger);
+    held.capacity = cells;
+    return true;
+}
+
+// The picture of `cells` cells laid out as `layout` says: its width, its
+// letters, and the height of its own font, else of `font`.
+picture_shape shape_of(const screen_layout& layout, std::uint8_t font, std::uint64_t cells) {
     picture_shape shape;
     shape.width = layout.width;
-    shape.letter_width = layout.letter_width;
     shape.rows = (cells + shape.width - 1) / shape.width;
-    shape.cell_height = cell_height_of(font);
+    shape.letter_width = layout.letter_width;
+    shape.cell_height = layout.font ? layout.font->height : cell_height_of(font);
     return shape;
 }
 
-// An XBin file's picture: -w, else its header's width; its own font's height.
-picture_shape xbin_shape(const screen_layout& layout) {
-    const formats::xbin_header& header = *layout.xbin;
-    picture_shape shape;
-    shape.width = layout.width;
-    shape.rows = (header.cell_count() + shape.width - 1) / shape.width;
-    shape.cell_height = header.has_font() ? header.font_height : VGA_CELL_HEIGHT;
-    return shape;
-}
-
-// Refuses an XBin file that cannot be drawn, from its header alone. Sets
-// `most` to the most bytes its cells can take, with a record after them.
-int check_xbin_header(const input_file& input, const screen_layout& layout,
-                      const png_options& options, std::uint64_t& most) {
-    if (!options.font.empty()) {
-        complain("--font: an XBin file is drawn in its own font, or else the VGA font");
-        return STATUS_USAGE;
-    }
-    most = layout.xbin->cells_offset + MOST_XBIN_CELL_BYTES * layout.xbin->cell_count();
-    return check_shape(input.name, xbin_shape(layout), options.width != 0);
-}
-
-// Refuses a regular file that cannot be drawn, from its size, its record
-// and its header, before it is read, having described it in `layout`. ANSI
-// art is only described: its size says nothing of its canvas.
-int check_before_reading(input_file& input, const png_options& options, std::uint8_t font,
-                         screen_layout& layout) {
-    formats::sauce_reading tail;
-    if (int status = read_record(input, tail)) return status;
-    if (int status = describe_file(input, tail, options.width, layout, options.from)) {
-        return status;
-    }
-    if (layout.format() == screen_format::ansi) return STATUS_OK;
-    std::uint64_t data = *layout.data_size;
-    if (layout.format() == screen_format::xbin) {
-        std::uint64_t most = 0;
-        if (int status = check_xbin_header(input, layout, options, most)) return status;
-        if (data > most) {
-            complain_about(input.name, std::to_string(data) +
-                                           " bytes is more than an XBin file of " +
-                                           std::to_string(layout.xbin->width) + " x " +
-                                           std::to_string(layout.xbin->height) + " cells takes");
-            return STATUS_FAILED;
-        }
-        return STATUS_OK;
-    }
-    // An empty image is refused with the cells, as for a pipe.
-    if (data == 0) return STATUS_OK;
-    return check_shape(input.name, plain_shape(layout, font, data / 2), options.width != 0);
-}
-
-// The most bytes a pipe may bring, from its first bytes: for an XBin file
-// what its header's cells can take, else what the largest picture's cells
-// take; either with a record after them.
-int pipe_bound(const input_file& input, const held_bytes& held, const png_options& options,
-               std::uint8_t font, std::uint64_t& most) {
-    screen_layout layout;
-    bool ended = held.size < formats::XBIN_HEADER_SIZE;
-    if (int status = describe_pipe(input, held.bytes.get(), held.size, ended, options.width, layout,
-                                   options.from)) {
-        return status;
-    }
-    if (layout.format() == screen_format::xbin) {
-        if (int status = check_xbin_header(input, layout, options, most)) return status;
-    } else {
-        most = 2 * (MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height_of(font)));
-    }
-    most += formats::SAUCE_MAX_TAIL;
-    return STATUS_OK;
-}
-
-// Fills the cells from `from` to `to` with blanks in `attribute`, as the
-// last row that is not full is filled out.
-void fill_blanks(unsigned char* cells, std::uint64_t from, std::uint64_t to,
-                 unsigned char attribute) {
-    for (std::uint64_t cell = from; cell < to; ++cell) {
-        cells[2 * cell] = BLANK_CHAR;
-        cells[2 * cell + 1] = attribute;
-    }
-}
-
-// Without iCE colours bit 7 blinks, and a still picture shows the cell as
-// it is while lit: the background is bits 4 to 6 alone. The library draws
-// XBin cells with bit 7 always as a bright background, and headerless ones
-// with the background 8 (attribute 0x8n) as dark grey, so the bit is
-// cleared before either is drawn.
-void clear_blink(unsigned char* cells, std::uint64_t count) {
-    for (std::uint64_t cell = 0; cell < count; ++cell) {
-        cells[2 * cell + 1] = static_cast<unsigned char>(cells[2 * cell + 1] & ~HIGH_BIT);
-    }
-}
-
-// A headerless screen image, whole cells: the cells before any SAUCE
-// record, as its layout says, with -i or the record's iCE flag; the last
-// row filled out.
-int prepare_plain(const input_file& input, held_bytes& held, const screen_layout& layout,
-                  const png_options& options, drawing& out) {
-    std::uint64_t size = *layout.data_size;
-    if (size == 0) {
-        complain_about(input.name, "has no cells to draw");
-        return STATUS_FAILED;
-    }
-    std::uint64_t cells = size / 2;
-    bool ice = options.ice || layout.ice;
-    picture_shape shape = plain_shape(layout, out.font, cells);
-    if (int status = check_shape(input.name, shape, options.width != 0)) return status;
-    out.width = shape.width;
-    out.letter_width = static_cast<std::uint8_t>(shape.letter_width);
-    std::uint64_t rows = shape.rows;
-    out.pixels = shape.pixels();
-
-    std::uint64_t whole = rows * out.width;
-    if (!reserve(held, static_cast<std::size_t>(2 * whole))) {
-        complain_about(input.name, "no memory to draw " + std::to_string(rows) + " rows");
-        return STATUS_FAILED;
-    }
-    unsigned char* bytes = held.bytes.get();
-    fill_blanks(bytes, cells, whole, bytes[2 * cells - 1]);
-    if (!ice) clear_blink(bytes, whole);
-    out.image = std::move(held.bytes);
-    out.size = static_cast<std::size_t>(2 * whole);
-    held = held_bytes{};
-    return STATUS_OK;
-}
-
-// ANSI art, described already: drawn on its canvas, at its layout's width
-// with its iCE colours (-i, the record's or ESC[?33h) and its letters, and
-// then drawn as a screen image of whole rows.
-int prepare_ansi(input_file& input, screen_layout& layout, const png_options& options,
-                 drawing& out) {
-    picture_shape first;
-    first.width = layout.width;
-    if (int status = check_shape(input.name, first, options.width != 0)) return status;
-    // The canvas is held to the rows and cells of the largest picture in
-    // the font, the record's height first: it never grows past what can be
-    // drawn.
-    const std::uint64_t cell_pixels = std::uint64_t{layout.letter_width} * cell_height_of(out.font);
+// What a canvas may hold: the rows and cells of the largest picture of
+// letters of `shape`.
+canvas_limits canvas_limits_of(const picture_shape& shape) {
     canvas_limits limits;
-    limits.most.rows = std::min(limits.most.rows, MAX_PICTURE_HEIGHT / cell_height_of(out.font));
+    const std::uint64_t cell_pixels = std::uint64_t{shape.letter_width} * shape.cell_height;
+    limits.most.rows = std::min(limits.most.rows, MAX_PICTURE_HEIGHT / shape.cell_height);
     limits.most.cells = std::min(limits.most.cells, MAX_PICTURE_PIXELS / cell_pixels);
     limits.holder = "a PNG picture in this font";
-    ansi_canvas canvas;
-    if (int status = read_ansi_canvas(input, layout.width, options.ice || layout.ice,
-                                      encoding::cp437, canvas, limits)) {
-        return status;
-    }
-    layout.width = canvas.width;
-    layout.ice = canvas.ice;
-    layout.data_size = canvas.cells.size();
-    held_bytes held;
-    if (!reserve(held, std::max<std::size_t>(canvas.cells.size(), 1))) {
-        complain_about(input.name, "no memory to hold the canvas");
-        return STATUS_FAILED;
-    }
-    if (!canvas.cells.empty())
-        std::memcpy(held.bytes.get(), canvas.cells.data(), canvas.cells.size());
-    held.size = canvas.cells.size();
-    return prepare_plain(input, held, layout, options, out);
+    return limits;
 }
 
-// Decodes the cells of an XBin file without keeping them. Returns an empty
-// string when every cell is there, or what is wrong.
-std::string check_xbin_cells(const formats::xbin_header& header, const unsigned char* data,
-                             std::size_t size) {
-    byte_buffer scratch = make_byte_buffer(CHECK_SIZE);
-    if (!scratch) return "no memory to read the cells";
-    formats::xbin_decoder decoder(header);
-    while (!decoder.complete() && !decoder.failed()) {
-        formats::xbin_progress progress = decoder.decode(data, size, scratch.get(), CHECK_SIZE);
-        data += progress.consumed;
-        size -= progress.consumed;
-        if (progress.consumed == 0 && progress.produced == 0) break;
-    }
-    if (!decoder.finish()) return decoder.error();
-    return {};
+// The most bytes a pipe may bring before it is refused, from its first
+// bytes: what its format's cells can take in the largest picture, with a
+// record after them.
+std::uint64_t pipe_bound(const screen_layout& layout, std::uint8_t font) {
+    const std::uint64_t most_cells =
+        MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height_of(font));
+    const std::uint64_t most = layout.row->most_bytes(layout, most_cells);
+    return most <= UINT64_MAX - formats::SAUCE_MAX_TAIL ? most + formats::SAUCE_MAX_TAIL
+                                                        : UINT64_MAX;
 }
 
-// An XBin file becomes an uncompressed one with the same palette and font:
-// the library's own decoder never sees data that has not been checked. With
-// -w the cells are laid out at that width, the last row filled out. A file
-// without a font is drawn in the VGA font, 16 pixels a row, whatever height
-// its header gives.
-int prepare_xbin(const input_file& input, const held_bytes& held, const screen_layout& layout,
-                 const png_options& options, drawing& out) {
-    const std::uint64_t xbin_size = *layout.data_size;
-    const formats::xbin_header& header = *layout.xbin;
-    const unsigned char* data = held.bytes.get();
-    std::uint64_t most = 0;
-    if (int status = check_xbin_header(input, layout, options, most)) return status;
-    picture_shape shape = xbin_shape(layout);
-    out.xbin = true;
-    out.width = shape.width;
-    std::uint64_t cells = header.cell_count();
-    std::uint64_t rows = shape.rows;
-    unsigned cell_height = shape.cell_height;
-    if (rows > formats::XBIN_MAX_ROWS) {
-        complain_about(input.name, "at " + std::to_string(out.width) + " cells a row it is " +
-                                       std::to_string(rows) + " rows, more than an XBin file's " +
-                                       std::to_string(formats::XBIN_MAX_ROWS));
-        return STATUS_FAILED;
+// Reads every cell of the source. A pipe that brings more than `most`
+// bytes is refused, having said so, before it is all read.
+int gather(screen_source& source, std::uint64_t most, held_cells& held) {
+    const std::string& name = source.input->name;
+    if (source.layout.cells) {
+        const std::uint64_t width = source.layout.width;
+        const std::uint64_t rows = (*source.layout.cells + width - 1) / width;
+        if (!reserve(held, std::max<std::uint64_t>(rows * width, 1))) {
+            complain_about(name, "no memory to draw " + std::to_string(rows) + " rows");
+            return STATUS_FAILED;
+        }
     }
-    const unsigned char* cells_data = data + header.cells_offset;
-    std::size_t cells_size = static_cast<std::size_t>(xbin_size - header.cells_offset);
-    std::string error = check_xbin_cells(header, cells_data, cells_size);
-    if (!error.empty()) {
-        complain_about(input.name, error);
-        return STATUS_FAILED;
+    const unsigned char* cells;
+    std::size_t count;
+    while (next_cells(source, cells, count)) {
+        if (!source.input->regular && source.read_so_far > most) {
+            complain_about(name, "is more than " + std::to_string(most) +
+                                     " bytes, more than the cells of the largest picture take");
+            return STATUS_FAILED;
+        }
+        if (held.count + count > held.capacity &&
+            !reserve(held, std::max(held.count + count, 2 * held.capacity + FIRST_CELLS))) {
+            complain_about(name, "no memory to hold the input, after " +
+                                     std::to_string(2 * held.count) + " bytes");
+            return STATUS_FAILED;
+        }
+        std::memcpy(held.bytes.get() + 2 * held.count, cells, 2 * count);
+        held.count += count;
     }
+    return source.status;
+}
 
-    out.pixels = shape.pixels();
-    std::uint64_t whole = rows * out.width;
-    std::uint64_t extras = header.palette_size + header.font_size;
-    out.size = static_cast<std::size_t>(formats::XBIN_HEADER_SIZE + extras + 2 * whole);
+// The 6 bits a channel of `colour` has in an XBin palette.
+unsigned char six_bits(int channel) {
+    return static_cast<unsigned char>((channel * 63 + 254) / 255);
+}
+
+// Makes an uncompressed XBin file of `rows` rows of the cells, with the
+// layout's palette and font, into `out`. Returns STATUS_OK, or
+// STATUS_FAILED after saying why.
+int make_xbin(const std::string& name, const screen_layout& layout, const picture_shape& shape,
+              bool ice, held_cells& held, drawing& out) {
+    if (shape.rows > formats::XBIN_MAX_ROWS) {
+        complain_about(name, "at " + std::to_string(shape.width) + " cells a row it is " +
+                                 std::to_string(shape.rows) + " rows, more than an XBin file's " +
+                                 std::to_string(formats::XBIN_MAX_ROWS));
+        return STATUS_FAILED;
+    }
+    auto head = formats::xbin_header_bytes(static_cast<std::uint16_t>(shape.width),
+                                           static_cast<std::uint16_t>(shape.rows), ice, false);
+    std::vector<unsigned char> extras;
+    std::uint8_t flags = 0;
+    if (layout.palette) {
+        flags |= formats::XBIN_FLAG_PALETTE;
+        for (const formats::rgb& colour : *layout.palette) {
+            extras.insert(extras.end(),
+                          {six_bits(colour.red), six_bits(colour.green), six_bits(colour.blue)});
+        }
+    }
+    if (layout.font) {
+        flags |= formats::XBIN_FLAG_FONT;
+        if (layout.font->characters == 512) flags |= formats::XBIN_FLAG_512_CHARACTERS;
+        extras.insert(extras.end(), layout.font->bitmaps.begin(), layout.font->bitmaps.end());
+    }
+    head[formats::XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(shape.cell_height);
+    head[formats::XBIN_FLAGS_AT] = static_cast<unsigned char>(head[formats::XBIN_FLAGS_AT] | flags);
+    const std::size_t cells_size = static_cast<std::size_t>(2 * shape.rows * shape.width);
+    out.size = head.size() + extras.size() + cells_size;
     out.image = make_byte_buffer(out.size);
     if (!out.image) {
-        complain_about(input.name, "no memory to draw " + std::to_string(rows) + " rows");
+        complain_about(name, "no memory to draw " + std::to_string(shape.rows) + " rows");
         return STATUS_FAILED;
     }
-    bool ice = options.ice || layout.ice;
-    auto head = formats::xbin_header_bytes(static_cast<std::uint16_t>(out.width),
-                                           static_cast<std::uint16_t>(rows), ice, false);
-    std::uint8_t kept = header.flags & (formats::XBIN_FLAG_PALETTE | formats::XBIN_FLAG_FONT);
-    if (header.has_font()) kept |= header.flags & formats::XBIN_FLAG_512_CHARACTERS;
-    head[formats::XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(cell_height);
-    head[formats::XBIN_FLAGS_AT] = static_cast<unsigned char>(head[formats::XBIN_FLAGS_AT] | kept);
     unsigned char* image = out.image.get();
     std::memcpy(image, head.data(), head.size());
-    // The palette and the font lie together, right after the header.
-    std::memcpy(image + head.size(), data + formats::XBIN_HEADER_SIZE,
-                static_cast<std::size_t>(extras));
-    unsigned char* image_cells = image + head.size() + extras;
-    formats::xbin_decoder decoder(header);
-    decoder.decode(cells_data, cells_size, image_cells, static_cast<std::size_t>(2 * cells));
-    fill_blanks(image_cells, cells, whole, image_cells[2 * cells - 1]);
-    if (!ice) clear_blink(image_cells, whole);
+    if (!extras.empty()) std::memcpy(image + head.size(), extras.data(), extras.size());
+    std::memcpy(image + head.size() + extras.size(), held.bytes.get(), cells_size);
+    out.xbin = true;
     return STATUS_OK;
+}
+
+// Makes what the library draws of the cells: a headerless image of whole
+// rows, or an uncompressed XBin file where the layout has a palette or a
+// font of its own to keep.
+int make_drawing(const std::string& name, const screen_layout& layout, const png_options& options,
+                 held_cells& held, drawing& out) {
+    if (held.count == 0) {
+        complain_about(name, "has no cells to draw");
+        return STATUS_FAILED;
+    }
+    const picture_shape shape = shape_of(layout, out.font, held.count);
+    if (int status = check_shape(name, shape, options.width != 0)) return status;
+    const std::uint64_t whole = shape.rows * shape.width;
+    if (!reserve(held, whole)) {
+        complain_about(name, "no memory to draw " + std::to_string(shape.rows) + " rows");
+        return STATUS_FAILED;
+    }
+    unsigned char* cells = held.bytes.get();
+    fill_out_row(cells, held.count, whole);
+    // Without iCE colours bit 7 blinks, and a still picture shows the cell
+    // as it is while lit. The library draws XBin cells with bit 7 always as
+    // a bright background, and headerless ones with the background 8
+    // (attribute 0x8n) as dark grey, so the bit is cleared before either is
+    // drawn.
+    const bool ice = options.ice || layout.ice;
+    for (std::uint64_t cell = 0; cell < whole; ++cell) {
+        cells[2 * cell + 1] = formats::still_attribute(cells[2 * cell + 1], ice);
+    }
+    out.width = shape.width;
+    out.letter_width = static_cast<std::uint8_t>(shape.letter_width);
+    out.pixels = shape.pixels();
+    if (layout.palette || layout.font) return make_xbin(name, layout, shape, ice, held, out);
+    out.image = std::move(held.bytes);
+    out.size = static_cast<std::size_t>(2 * whole);
+    return STATUS_OK;
+}
+
+// Reads the input's cells and makes from them what the library draws. What
+// cannot be drawn is refused before its cells are read: a file by its
+// record, its header and its size, any input by its width, ANSI art as its
+// canvas grows past the largest picture, and a pipe once it brings more
+// than the largest picture's cells take.
+int prepare(input_file& input, const png_options& options, drawing& picture) {
+    source_request request;
+    request.width = options.width;
+    request.from = options.from;
+    request.ice = options.ice;
+    screen_source source;
+    if (int status = describe_screen_source(input, request, source)) return status;
+    const screen_layout& layout = source.layout;
+    if (layout.row->own_font && !options.font.empty()) {
+        complain(std::string("--font: ") + layout.row->called +
+                 " is drawn in its own font, or else the VGA font");
+        return STATUS_USAGE;
+    }
+    const picture_shape known = shape_of(layout, picture.font, layout.cells.value_or(0));
+    if (int status = check_shape(input.name, known, options.width != 0)) return status;
+    source.request.limits = canvas_limits_of(known);
+    if (int status = start_cells(source)) return status;
+    held_cells held;
+    if (int status = gather(source, pipe_bound(layout, picture.font), held)) return status;
+    // A pipe's record, at its end, says its width and its letters.
+    screen_layout whole;
+    if (int status = whole_layout(source, whole)) return status;
+    return make_drawing(input.name, whole, options, held, picture);
 }
 
 // A picture the library drew, or its failure.
@@ -585,42 +479,6 @@ int draw(const drawing& picture, const input_file& input, output_file& output) {
     return deliver(drawn, input, output);
 }
 
-// Reads the input whole and makes from it what the library draws. What
-// cannot be drawn is refused before the input is read: a regular file by
-// its size, record and header, a pipe by its first bytes and the most they
-// allow.
-int prepare(input_file& input, const png_options& options, drawing& picture) {
-    held_bytes held;
-    std::uint64_t most = 0;
-    if (input.regular) {
-        screen_layout layout;
-        if (int status = check_before_reading(input, options, picture.font, layout)) {
-            return status;
-        }
-        if (layout.format() == screen_format::ansi) {
-            return prepare_ansi(input, layout, options, picture);
-        }
-        most = UINT64_MAX;  // its size is known: the check was made by it
-    } else {
-        if (int status = read_whole(input, held, SIZE_MAX, formats::XBIN_HEADER_SIZE)) {
-            return status;
-        }
-        if (int status = pipe_bound(input, held, options, picture.font, most)) return status;
-    }
-    if (int status = read_whole(input, held, most)) return status;
-    // What was read is described again: a pipe's record is at its end, and
-    // a regular file may have changed since it was checked.
-    screen_layout layout;
-    if (int status = describe_held(input, held.bytes.get(), held.size, options.width, layout,
-                                   options.from)) {
-        return status;
-    }
-    if (layout.format() == screen_format::xbin) {
-        return prepare_xbin(input, held, layout, options, picture);
-    }
-    return prepare_plain(input, held, layout, options, picture);
-}
-
 // Draws the file named `input_name` into the PNG file `output_name`.
 int draw_one(const png_options& options, std::uint8_t font, const std::string& input_name,
              const std::string& output_name) {
@@ -629,14 +487,10 @@ int draw_one(const png_options& options, std::uint8_t font, const std::string& i
     picture.font = font;
     input_file input;
     if (int status = open_input(input_name, input)) return status;
-    // ANSI art is drawn from its start after its record is read from its
-    // end: a pipe chosen to be ANSI art is spooled.
-    int status = STATUS_OK;
-    if (options.from == screen_format::ansi) status = spool_input(input);
     // The output is opened first, so that an output that is the input is
     // refused before anything is read.
     output_file output;
-    if (status == STATUS_OK) status = open_output(output_name, input, output);
+    int status = open_output(output_name, input, output);
     if (status == STATUS_OK) {
         status = prepare(input, options, picture);
         if (status == STATUS_OK) status = draw(picture, input, output);
@@ -720,9 +574,6 @@ class drawing_ahead final : public staged_run {
         std::string* before = hold_messages(&job->opening_messages);
         int status = check_output_kind(output_name, output_kind::bytes);
         if (status == STATUS_OK) status = open_input(input_name, job->input);
-        if (status == STATUS_OK && options_.from == screen_format::ansi) {
-            status = spool_input(job->input);
-        }
         job->opening_status = status;
         if (status == STATUS_OK) {
             hold_messages(&job->reading_messages);
