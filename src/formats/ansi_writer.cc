@@ -60,10 +60,8 @@ unsigned char ansi_writer::glyph_of(unsigned char character) const {
 bool ansi_writer::blank_on_black(const unsigned char* cell) const {
     unsigned char glyph = glyph_of(cell[0]);
     if (glyph != BLANK_CHAR && glyph != SOLID_BLANK) return false;
-    // On an iCE screen bit 7 is part of the background; otherwise it
-    // blinks, and a blank shows nothing whether it blinks or not.
-    unsigned background_bits = ice_ ? 0xF0U : 0x70U;
-    return (cell[1] & background_bits) == 0;
+    // A blank shows nothing whether it blinks or not.
+    return colours_shown(cell[1], ice_).background == 0;
 }
 
 void ansi_writer::put_rendition(const unsigned char* cell, rendition& state,

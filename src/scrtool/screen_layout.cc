@@ -149,18 +149,4 @@ int describe_pipe(const input_file& input, const unsigned char* head, std::size_
     return describe(input.name, head, size, known, width, layout, from);
 }
 
-int describe_held(const input_file& input, const unsigned char* bytes, std::size_t size,
-                  std::uint64_t width, screen_layout& layout, format_choice from) {
-    layout = screen_layout{};
-    std::size_t tail_size = std::min(size, formats::SAUCE_MAX_TAIL);
-    layout.record = formats::read_sauce(bytes + size - tail_size, tail_size, size);
-    if (layout.record.status == formats::sauce_status::corrupt) {
-        complain_about(input.name, layout.record.error);
-        return STATUS_FAILED;
-    }
-    const std::uint64_t data = data_size_of(layout.record, size);
-    layout.data_size = data;
-    return describe(input.name, bytes, size, data, width, layout, from);
-}
-
 }  // namespace txtcel::scrtool

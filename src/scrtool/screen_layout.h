@@ -1,9 +1,9 @@
 // What a screen is, decided in one place for every subcommand that reads
-// one: from the input (a regular file, a pipe's first bytes, or the whole
-// input held in memory), any SAUCE record at its end, its first bytes and
-// -w, its format (by the table of formats), the size of its data, its
-// width, its iCE colours, its letters, its font and its palette. The
-// format's reader (screen_source.h) then reads the data as the layout says.
+// one: from the input (a regular file or a pipe's first bytes), any SAUCE
+// record at its end, its first bytes and -w, its format (by the table of
+// formats), the size of its data, its width, its iCE colours, its letters,
+// its font and its palette. The format's reader (screen_source.h) then
+// reads the data as the layout says.
 #pragma once
 
 #include <array>
@@ -125,12 +125,6 @@ int describe_file(input_file& input, const formats::sauce_reading& record, std::
 // A pipe is found to be a format only by its first bytes (it has no name,
 // and its record is at its end).
 int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size, bool ended,
-                  std::uint64_t width, screen_layout& layout, format_choice from = std::nullopt);
-
-// Describes the screen of an input held whole in memory, `size` bytes at
-// `bytes`, reading its record from its end. Returns STATUS_OK, or
-// STATUS_FAILED after saying why, as describe_file.
-int describe_held(const input_file& input, const unsigned char* bytes, std::size_t size,
                   std::uint64_t width, screen_layout& layout, format_choice from = std::nullopt);
 
 }  // namespace txtcel::scrtool

@@ -1,6 +1,6 @@
 // The one description of a screen: what its record, its XBin header and -w
 // make of its format, size, width, iCE colours, letters, font and palette,
-// for an input held in memory and for a pipe's first bytes.
+// for a regular file and for a pipe's first bytes.
 #include "scrtool/screen_layout.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "formats/sauce.h"
 #include "formats/xbin.h"
 #include "scrtool/status.h"
+#include "temp_dir.h"
 
 namespace txtcel::scrtool {
 namespace {
@@ -39,6 +40,20 @@ std::string with_record(const std::string& data, const record_says& says) {
     std::string error;
     EXPECT_TRUE(formats::write_sauce(record, tail, error)) << error;
     return data + std::string(tail.begin(), tail.end());
+}
+
+// Describes `bytes` as the regular file `name` that holds them, at -w
+// `width`, as `from` says. Returns the status of describe_file.
+int describe_bytes(const std::string& bytes, std::uint64_t width, screen_layout& layout,
+                   format_choice from = std::nullopt, const std::string& name = "in") {
+    testing::temp_dir dir;
+    testing::write_file(dir / name, bytes);
+    input_file input;
+    if (open_input((dir / name).string(), input) != STATUS_OK) return -1;
+    formats::sauce_reading record;
+    int status = read_record(input, record);
+    if (status == STATUS_OK) status = describe_file(input, record, width, layout, from);
+    return status;
 }
 
 // `size` bytes of cells.
@@ -103,11 +118,8 @@ class described_screen : public ::testing::TestWithParam<layout_case> {};
 
 TEST_P(described_screen, says_what_the_screen_is) {
     const layout_case& c = GetParam();
-    input_file input;
-    input.name = "in";
     screen_layout layout;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
-    ASSERT_EQ(describe_held(input, bytes, c.bytes.size(), c.width_option, layout), STATUS_OK);
+    ASSERT_EQ(describe_bytes(c.bytes, c.width_option, layout), STATUS_OK);
     EXPECT_EQ(layout.format(), c.format);
     ASSERT_TRUE(layout.data_size.has_value());
     EXPECT_EQ(*layout.data_size, c.data_size);
@@ -119,6 +131,9 @@ TEST_P(described_screen, says_what_the_screen_is) {
 
     // A pipe's first bytes say as much but its size, which is found at its
     // end, with its record.
+    input_file input;
+    input.name = "-";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
     screen_layout piped;
     bool ended = c.bytes.size() < formats::XBIN_HEADER_SIZE;
     ASSERT_EQ(describe_pipe(input, bytes, c.bytes.size(), ended, c.width_option, piped), STATUS_OK);
@@ -143,10 +158,10 @@ TEST(screen_layout, reads_ansi_art_by_its_name_or_as_from_says) {
                  {"art.ans", screen_format::image, screen_format::image},
                  {"-", screen_format::ansi, screen_format::ansi}};
     for (const auto& c : cases) {
+        screen_layout layout;
+        ASSERT_EQ(describe_bytes(bytes, 0, layout, c.from, c.name), STATUS_OK) << c.name;
         input_file input;
         input.name = c.name;
-        screen_layout layout;
-        ASSERT_EQ(describe_held(input, at, bytes.size(), 0, layout, c.from), STATUS_OK) << c.name;
         EXPECT_EQ(layout.format(), c.format) << c.name;
         screen_layout piped;
         ASSERT_EQ(describe_pipe(input, at, bytes.size(), true, 0, piped, c.from), STATUS_OK);
@@ -159,12 +174,8 @@ INSTANTIATE_TEST_SUITE_P(cases, described_screen, ::testing::ValuesIn(CASES),
 
 TEST(screen_layout, takes_an_xbin_palette_from_the_first_bytes) {
     std::string bytes = xbin(4, formats::XBIN_FLAG_PALETTE);
-    input_file input;
-    input.name = "in";
     screen_layout layout;
-    ASSERT_EQ(describe_held(input, reinterpret_cast<const unsigned char*>(bytes.data()),
-                            bytes.size(), 0, layout),
-              STATUS_OK);
+    ASSERT_EQ(describe_bytes(bytes, 0, layout), STATUS_OK);
     ASSERT_TRUE(layout.palette.has_value());
     EXPECT_EQ((*layout.palette)[1].red, 255);
     EXPECT_EQ((*layout.palette)[1].green, 0);
@@ -182,14 +193,9 @@ TEST(screen_layout, refuses_what_is_not_a_screen) {
         {"an XBin header cut short", std::string("XBIN\x1a\x01", 6)},
         {"an XBin width of 0", xbin(0, 0)},
     };
-    input_file input;
-    input.name = "in";
     for (const refusal& c : cases) {
         screen_layout layout;
-        EXPECT_EQ(describe_held(input, reinterpret_cast<const unsigned char*>(c.bytes.data()),
-                                c.bytes.size(), 0, layout),
-                  STATUS_FAILED)
-            << c.name;
+        EXPECT_EQ(describe_bytes(c.bytes, 0, layout), STATUS_FAILED) << c.name;
     }
 }
 
