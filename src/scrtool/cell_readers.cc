@@ -29,10 +29,15 @@ bool whole_cells(screen_source& source, std::uint64_t size) {
 
 class image_reader final : public format_reader {
   public:
-    // A regular file is read up to its record; a pipe from what was read
-    // to describe it.
+    // A regular file is read from its start (a spooled pipe is at its end)
+    // up to its record; a pipe from what was read to describe it.
     int start(screen_source& source) override {
-        if (source.input->regular) cells_left_ = *source.layout.data_size;
+        input_file& input = *source.input;
+        if (!input.regular) return STATUS_OK;
+        if (!platform::seek_to(input.file, 0)) {
+            return source.fail("cannot seek: " + platform::error_text());
+        }
+        cells_left_ = *source.layout.data_size;
         return STATUS_OK;
     }
 

@@ -78,6 +78,22 @@ TEST_F(every_format, reads_each_from_a_pipe_as_from_a_file) {
         EXPECT_EQ(r.status, 0) << file.name << ": " << r.err;
         EXPECT_EQ(r.out, from_file) << file.name;
     }
+    // A subcommand that spools a pipe reads it whole, its record first, as
+    // a file.
+    const std::vector<std::vector<std::string>> spooling = {
+        {"ansi", "--blank-controls"}, {"ansi"}, {"xbin"}};
+    for (const format_file& file : FILES) {
+        for (std::vector<std::string> arguments : spooling) {
+            if (arguments[0] == "xbin" && std::string(file.from) == "xbin") continue;
+            arguments.insert(arguments.end(), {"--from", file.from, "-o", "-"});
+            std::vector<std::string> named = arguments;
+            named.push_back(file.name);
+            arguments.push_back("-");
+            run_result piped = run(arguments, read_file(dir / file.name));
+            EXPECT_EQ(piped.status, 0) << arguments[0] << " of " << file.name << ": " << piped.err;
+            EXPECT_EQ(piped.out, run(named).out) << arguments[0] << " of " << file.name;
+        }
+    }
     // An XBin file is known by its start, through a pipe too.
     run_result r = run({"text"}, read_file(dir / "screen.xb"));
     EXPECT_EQ(r.out, "Hi \xE2\x96\x88x\nok!\n");
