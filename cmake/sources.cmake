@@ -15,8 +15,9 @@ endfunction()
 
 # The conversion and the front end, the same on every system, DOS's too:
 # TXTCEL.COM, the host's library and the DOS layer's tests compile them all.
-# The buffer that a run reads into and writes from; the DOS benchmark's copy
-# takes it alone.
+# A new file of txtcel's goes here (in txtcel_library_sources below if
+# TXTCEL.COM has no use for it). The buffer that a run reads into and writes
+# from is a group of its own, which the DOS benchmark's copy takes alone.
 txtcel_sources(txtcel_byte_buffer_sources
   src/conversion/byte_buffer.cc)
 txtcel_sources(txtcel_conversion_own_sources
@@ -97,8 +98,9 @@ set(txtcel_dos_runtime_sources ${txtcel_command_tail_sources} ${txtcel_dos_runti
 
 # --- scrtool
 
-# Its library, which its tests link too; png's files are added where the
-# build has png, or png_unavailable.cc where it has not.
+# Its library, which its tests link too: a new file of scrtool's goes here,
+# or with png's where it needs the drawing library. png's files are built
+# where the build has png, png_unavailable.cc where it has not.
 txtcel_sources(scrtool_library_sources
   src/scrtool/ansi.cc
   src/scrtool/ansi_canvas.cc
@@ -120,9 +122,8 @@ txtcel_sources(scrtool_png_sources
   src/scrtool/worker_pool.cc)
 txtcel_sources(scrtool_png_unavailable_sources
   src/scrtool/png_unavailable.cc)
-# The program's own files beside its main: its operator new, which reports
-# a want of memory and ends the run (tests linking the library keep the
-# usual one).
+# The program's own files beside its main (its operator new), which the
+# tests do not link.
 txtcel_sources(scrtool_program_sources
   src/scrtool/memory.cc)
 txtcel_sources(scrtool_main_sources
