@@ -6,21 +6,12 @@ enable_language(ASM)
 find_program(TXTCEL_OBJCOPY NAMES llvm-objcopy-14 objcopy REQUIRED)
 
 set(txtcel_dos_linker_script ${CMAKE_CURRENT_SOURCE_DIR}/src/dos_runtime/com.ld)
-add_library(txtcel_dos_runtime STATIC
-  src/dos_runtime/command_tail.cc
-  src/dos_runtime/library_hooks.cc
-  src/dos_runtime/memory.cc
-  src/dos_runtime/start.S
-  src/dos_runtime/start.cc)
+add_library(txtcel_dos_runtime STATIC ${txtcel_dos_runtime_sources})
 target_include_directories(txtcel_dos_runtime PUBLIC src)
 target_link_libraries(txtcel_dos_runtime PUBLIC txtcel_warnings)
 target_link_options(txtcel_dos_runtime INTERFACE -Wl,-T,${txtcel_dos_linker_script})
 
-add_library(txtcel_dos_platform STATIC
-  src/platform/device_names.cc
-  src/platform/dos_calls.cc
-  src/platform/file_dos.cc
-  src/platform/name_units_bytes.cc)
+add_library(txtcel_dos_platform STATIC ${txtcel_platform_sources})
 target_include_directories(txtcel_dos_platform PUBLIC src)
 target_link_libraries(txtcel_dos_platform PUBLIC txtcel_warnings)
 
@@ -35,25 +26,14 @@ function(txtcel_dos_program target name)
     VERBATIM)
 endfunction()
 
-add_executable(txtcel
-  src/conversion/buffer_sizes_dos.cc
-  src/conversion/byte_buffer.cc
-  src/conversion/cell_kernels.cc
-  src/conversion/convert.cc
-  src/conversion/dos_text.cc
-  src/conversion/screen.cc
-  src/conversion/screen_output.cc
-  src/front_end/driver.cc
-  src/front_end/main.cc
-  src/front_end/messages.cc
-  src/front_end/output_name.cc)
+add_executable(txtcel ${txtcel_conversion_sources} ${txtcel_buffer_sizes_sources}
+               ${txtcel_system_main_sources})
 target_include_directories(txtcel PRIVATE src)
 txtcel_dos_program(txtcel TXTCEL.COM)
 
 # The benchmark's programs (see bench/run-dos-bench): a copy through a buffer
 # of TXTCEL.COM's output size, and a clock.
-add_executable(dos_copy bench/dos_copy.cc src/conversion/buffer_sizes_dos.cc
-                        src/conversion/byte_buffer.cc)
+add_executable(dos_copy bench/dos_copy.cc ${txtcel_buffer_sizes_sources} ${txtcel_byte_buffer_sources})
 target_include_directories(dos_copy PRIVATE src)
 txtcel_dos_program(dos_copy SCRCOPY.COM)
 add_executable(dos_ticks bench/dos_ticks.cc)
