@@ -126,8 +126,7 @@ int drawing_ahead::finish() {
     std::string* before = hold_messages(&said);
     step_result result = finish_held(*held);
     hold_messages(before);
-    if (result.status != STATUS_OK && (said.find(": no memory") != std::string::npos ||
-                                       said.find(": out of memory") != std::string::npos)) {
+    if (result.status != STATUS_OK && result.memory_short) {
         let_go();
         const std::string input_name = std::move(held->input_name);
         const std::string output_name = std::move(held->output_name);

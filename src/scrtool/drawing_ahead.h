@@ -37,12 +37,14 @@ class drawing_work : public worker_pool::task {
     // does before it opens the output. Returns the status, having said
     // what failed.
     virtual int open(const std::string& name, input_file& input) = 0;
-    // Reads the open input and makes ready what is drawn of it.
+    // Reads the open input and makes ready what is drawn of it. Returns how
+    // it ended, having said what failed.
     virtual step_result prepare(input_file& input) = 0;
     // The pixels its drawing holds, once prepared: a drawing of more than
     // MOST_SHARED_PIXELS is drawn with no other.
     virtual std::uint64_t pixels() const = 0;
-    // Writes what was drawn to `output`, or says why there is none.
+    // Writes what was drawn to `output`, or says why there is none. Returns
+    // how it ended.
     virtual step_result write(const input_file& input, output_file& output) = 0;
     // Frees what it holds, prepared or drawn, in place: it is not drawn or
     // written after.
@@ -76,9 +78,10 @@ constexpr std::uint64_t MOST_SHARED_PIXELS = 16000000;
 // descriptors.
 //
 // A file that memory was short for, beside the pool's threads and the
-// files read ahead, is run again as a file alone once they are let go; so
-// is every file after it, one at a time: a run short of memory does what
-// one run per file does.
+// files read ahead (a step of it ended short of memory), is run again as a
+// file alone once they are let go, what it said dropped; so is every file
+// after it, one at a time: a run short of memory does what one run per
+// file does. Its status is that of the run alone.
 class drawing_ahead final : public staged_run {
   public:
     drawing_ahead(drawing_kind& kind, worker_pool& pool);

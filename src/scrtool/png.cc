@@ -45,6 +45,7 @@ struct held_bytes {
     byte_buffer bytes;
     std::size_t size = 0;
     std::size_t capacity = 0;
+    bool memory_short = false;  // the reading failed for want of memory
 };
 
 // FILE with its extension, if any, made .png; standard input gives standard
@@ -74,6 +75,7 @@ int read_whole(input_file& input, held_bytes& held, std::uint64_t most,
     std::size_t first = input.regular ? static_cast<std::size_t>(input.size) + 1 : FIRST_LOAD;
     if (!reserve(held, first)) {
         complain_about(input.name, "no memory to hold the input");
+        held.memory_short = true;
         return STATUS_FAILED;
     }
     while (held.size < until) {
@@ -86,6 +88,7 @@ int read_whole(input_file& input, held_bytes& held, std::uint64_t most,
         if (held.size == held.capacity && !reserve(held, 2 * held.capacity)) {
             complain_about(input.name, "no memory to hold the input, after " +
                                            std::to_string(held.size) + " bytes");
+            held.memory_short = true;
             return STATUS_FAILED;
         }
         std::int64_t got = platform::read_load(input.file, held.bytes.get() + held.size,
@@ -225,6 +228,7 @@ int prepare_plain(const input_file& input, held_bytes& held, const screen_layout
     std::uint64_t whole = rows * out.width;
     if (!reserve(held, static_cast<std::size_t>(2 * whole))) {
         complain_about(input.name, "no memory to draw " + std::to_string(rows) + " rows");
+        out.memory_short = true;
         return STATUS_FAILED;
     }
     unsigned char* bytes = held.bytes.get();
@@ -255,6 +259,7 @@ int prepare_ansi(input_file& input, screen_layout& layout, const png_options& op
     ansi_canvas canvas;
     if (int status = read_ansi_canvas(input, layout.width, options.ice || layout.ice,
                                       encoding::cp437, canvas, limits)) {
+        out.memory_short = canvas.short_of_memory;
         return status;
     }
     layout.width = canvas.width;
@@ -263,6 +268,7 @@ int prepare_ansi(input_file& input, screen_layout& layout, const png_options& op
     held_bytes held;
     if (!reserve(held, std::max<std::size_t>(canvas.cells.size(), 1))) {
         complain_about(input.name, "no memory to hold the canvas");
+        out.memory_short = true;
         return STATUS_FAILED;
     }
     if (!canvas.cells.empty())
@@ -272,11 +278,15 @@ int prepare_ansi(input_file& input, screen_layout& layout, const png_options& op
 }
 
 // Decodes the cells of an XBin file without keeping them. Returns an empty
-// string when every cell is there, or what is wrong.
+// string when every cell is there, or what is wrong, with `memory_short`
+// set when it is memory.
 std::string check_xbin_cells(const formats::xbin_header& header, const unsigned char* data,
-                             std::size_t size) {
+                             std::size_t size, bool& memory_short) {
     byte_buffer scratch = make_byte_buffer(CHECK_SIZE);
-    if (!scratch) return "no memory to read the cells";
+    if (!scratch) {
+        memory_short = true;
+        return "no memory to read the cells";
+    }
     formats::xbin_decoder decoder(header);
     while (!decoder.complete() && !decoder.failed()) {
         formats::xbin_progress progress = decoder.decode(data, size, scratch.get(), CHECK_SIZE);
@@ -314,7 +324,7 @@ int prepare_xbin(const input_file& input, const held_bytes& held, const screen_l
     }
     const unsigned char* cells_data = data + header.cells_offset;
     std::size_t cells_size = static_cast<std::size_t>(xbin_size - header.cells_offset);
-    std::string error = check_xbin_cells(header, cells_data, cells_size);
+    std::string error = check_xbin_cells(header, cells_data, cells_size, out.memory_short);
     if (!error.empty()) {
         complain_about(input.name, error);
         return STATUS_FAILED;
@@ -327,6 +337,7 @@ int prepare_xbin(const input_file& input, const held_bytes& held, const screen_l
     out.image = make_byte_buffer(out.size);
     if (!out.image) {
         complain_about(input.name, "no memory to draw " + std::to_string(rows) + " rows");
+        out.memory_short = true;
         return STATUS_FAILED;
     }
     bool ice = options.ice || layout.ice;
@@ -367,11 +378,15 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
         most = UINT64_MAX;  // its size is known: the check was made by it
     } else {
         if (int status = read_whole(input, held, SIZE_MAX, formats::XBIN_HEADER_SIZE)) {
+            picture.memory_short = held.memory_short;
             return status;
         }
         if (int status = pipe_bound(input, held, options, picture.font, most)) return status;
     }
-    if (int status = read_whole(input, held, most)) return status;
+    if (int status = read_whole(input, held, most)) {
+        picture.memory_short = held.memory_short;
+        return status;
+    }
     // What was read is described again: a pipe's record is at its end, and
     // a regular file may have changed since it was checked.
     screen_layout layout;
