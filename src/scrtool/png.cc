@@ -1,7 +1,10 @@
 // scrtool png: a screen image or an XBin file drawn as a PC draws it, by
 // libansilove, and written as a PNG picture. The whole input is held in
 // memory, and the library builds the whole picture there too: this is the
-// one subcommand whose memory grows with its input.
+// one subcommand whose memory grows with its input. What is drawn is made
+// here from the input; the limits of a picture, its drawing and the drawing
+// of several files at once are picture_limits, picture_drawing and
+// drawing_ahead.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
