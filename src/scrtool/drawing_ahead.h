@@ -20,7 +20,8 @@
 namespace txtcel::scrtool {
 
 // What a step of a file ended with: its status, and whether it failed for
-// want of memory, which the file drawn alone may not lack.
+// want of memory, which the file drawn alone, with nothing else under way,
+// may not lack. Only the status is the file's: it is what a run returns.
 struct step_result {
     int status = STATUS_OK;
     bool memory_short = false;
