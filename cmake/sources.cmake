@@ -120,6 +120,9 @@ txtcel_sources(scrtool_library_sources
   src/scrtool/xbin.cc)
 txtcel_sources(scrtool_png_sources
   src/scrtool/ansilove_loader.cc
+  src/scrtool/drawing_ahead.cc
+  src/scrtool/picture_drawing.cc
+  src/scrtool/picture_limits.cc
   src/scrtool/png.cc
   src/scrtool/worker_pool.cc)
 txtcel_sources(scrtool_png_unavailable_sources

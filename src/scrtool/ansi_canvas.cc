@@ -167,7 +167,10 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
     std::uint64_t left = found ? canvas.record.data_size : input.size;
 
     formats::ansi_reader reader(static_cast<std::uint32_t>(width), ice, limits.most);
-    if (!reader.want_rows(rows)) return say_refusal(input.name, reader, limits, rows);
+    if (!reader.want_rows(rows)) {
+        canvas.short_of_memory = reader.status() == formats::ansi_status::no_memory;
+        return say_refusal(input.name, reader, limits, rows);
+    }
     std::vector<unsigned char> load(LOAD_SIZE + 4);
     utf8_feed feed;
     if (!platform::seek_to(input.file, 0)) {
@@ -193,7 +196,10 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
         if (last) break;
     }
     reader.finish();
-    if (reader.refused()) return say_refusal(input.name, reader, limits);
+    if (reader.refused()) {
+        canvas.short_of_memory = reader.status() == formats::ansi_status::no_memory;
+        return say_refusal(input.name, reader, limits);
+    }
     say_what_was_met(input.name, reader);
     if (feed.problem_count > 0) {
         complain_of_utf8_problems(input.name, feed.problems.data(), feed.problems.size(),
@@ -221,6 +227,7 @@ class canvas_reader final : public format_reader {
         const source_request& request = source.request;
         if (int status = read_ansi_canvas(*source.input, layout.width, request.ice || layout.ice,
                                           request.text_encoding, canvas_, request.limits)) {
+            source.memory_short = canvas_.short_of_memory;
             return status;
         }
         layout.width = canvas_.width;

@@ -20,6 +20,8 @@ struct ansi_canvas {
     std::uint64_t rows = 0;
     bool ice = false;
     formats::sauce_reading record;  // the file's own
+    // Set when the reading failed for want of memory for the canvas.
+    bool short_of_memory = false;
 };
 
 // The most a canvas may hold, and what the messages call it when it is

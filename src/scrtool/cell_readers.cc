@@ -137,7 +137,7 @@ class xbin_reader final : public format_reader {
         source.drop_delivered();
         decoder_.emplace(header);
         cells_ = make_byte_buffer(DECODED_SIZE);
-        if (!cells_) return source.fail("no memory for the cells");
+        if (!cells_) return source.fail_for_memory("no memory for the cells");
         return STATUS_OK;
     }
 

@@ -38,6 +38,11 @@ int screen_source::fail(const std::string& text) {
     return failed();
 }
 
+int screen_source::fail_for_memory(const std::string& text) {
+    memory_short = true;
+    return fail(text);
+}
+
 std::int64_t screen_source::read_more(std::size_t size) {
     std::int64_t got = platform::read_load(input->file, buffer.get() + held, size);
     if (got < 0) {
@@ -84,7 +89,7 @@ int describe_screen_source(input_file& input, const source_request& request,
     }
     source.capacity = HOLD + LOAD_SIZE;
     source.buffer = make_byte_buffer(source.capacity);
-    if (!source.buffer) return source.fail("no memory for the input buffer");
+    if (!source.buffer) return source.fail_for_memory("no memory for the input buffer");
     if (input.regular) {
         if (describe_regular(source) != STATUS_OK) return source.failed();
         return STATUS_OK;

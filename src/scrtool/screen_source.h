@@ -71,12 +71,14 @@ struct screen_source {
     std::size_t held = 0;
     std::uint64_t read_so_far = 0;  // bytes read from the input
     bool at_end = false;
-    int status = 0;  // STATUS_FAILED once something failed, having said what
+    int status = 0;             // STATUS_FAILED once something failed, having said what
+    bool memory_short = false;  // and it failed for want of memory
 
     // For readers: ends the source as failed (saying `text` of the input
     // first); returns STATUS_FAILED.
     int failed();
     int fail(const std::string& text);
+    int fail_for_memory(const std::string& text);
     // Reads up to `size` bytes after those held. Returns the bytes read, or
     // -1 after saying that the read failed.
     std::int64_t read_more(std::size_t size);
