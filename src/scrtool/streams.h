@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "conversion/byte_buffer.h"
 #include "conversion/utf8_text.h"
@@ -23,19 +24,85 @@ constexpr const char* STANDARD_STREAM = "-";
 // The code page of text read or written.
 enum class encoding { cp437, utf8 };
 
-struct input_file {
-    std::string name;  // as given; "-" for standard input
-    platform::file file;
-    bool regular = false;    // a disk file: its size and offsets mean something
-    std::uint64_t size = 0;  // of a regular file
+// An input's open file, closed when it goes. One input holds it at a
+// time: assigning one input's file to another's hands it over, closing the
+// file the other held and leaving the first with none. A platform::file
+// assigned to it is taken as it is, and the file it held let go unclosed,
+// for a caller that gave that file to a stream that closes it.
+class input_handle : public platform::file {
+  public:
+    input_handle() = default;
+    input_handle(input_handle&& from) noexcept : platform::file(from) { from.let_go(); }
+    input_handle(const input_handle&) = delete;
+    ~input_handle() { platform::close_file(*this); }
+    input_handle& operator=(input_handle& from) noexcept {
+        if (this != &from) {
+            platform::close_file(*this);
+            platform::file::operator=(from);
+            from.let_go();
+        }
+        return *this;
+    }
+    input_handle& operator=(const platform::file& given) noexcept {
+        platform::file::operator=(given);
+        return *this;
+    }
+
+  private:
+    void let_go() { platform::file::operator=(platform::file{}); }
 };
 
+// An input, closed when it goes.
+struct input_file {
+    std::string name;  // as given; "-" for standard input
+    input_handle file;
+    // What the file opened is, kept once it is closed (and when a pipe is
+    // spooled), so that an output that is that file is still refused.
+    platform::file_identity identity;
+    bool regular = false;    // a disk file: its size and offsets mean something
+    std::uint64_t size = 0;  // of a regular file
+
+    input_file() = default;
+    input_file(input_file&& from) noexcept = default;
+    input_file& operator=(input_file&& from) noexcept {
+        name = std::move(from.name);
+        file = from.file;
+        identity = from.identity;
+        regular = from.regular;
+        size = from.size;
+        return *this;
+    }
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+};
+
+// An output, and what becomes of it: one that goes unfinished is abandoned
+// as finish_output abandons a failed one, its temporary file removed and its
+// target left as it was.
 struct output_file {
     std::string name;  // as given; "-" for standard output
     platform::replacement replacement;
     bool standard = false;
     bool failed = false;
+    bool finished = false;  // by finish_output: nothing is left to do
     platform::file& file() { return replacement.output; }
+
+    output_file() = default;
+    output_file(output_file&& from) noexcept { take(from); }
+    output_file& operator=(output_file&& from) noexcept {
+        if (this != &from) {
+            let_go();
+            take(from);
+        }
+        return *this;
+    }
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+    ~output_file() { let_go(); }
+
+  private:
+    void take(output_file& from) noexcept;
+    void let_go() noexcept;
 };
 
 // What the output will carry: text may go to a terminal, bytes may not.
