@@ -172,7 +172,8 @@ const output_check* check_outputs(const output_check* check);
 // file, anything else directly; a name of one of the process's own
 // descriptors (/dev/fd/N, or any name of the file a standard stream is, as
 // /dev/stdout) is that descriptor, written as it is.
-// An output that is the input itself is refused, and so is a standard
+// An output that is the input itself (the file opened as the input, open
+// or closed since: see input_file::identity) is refused, and so is a standard
 // output (or descriptor) that was closed when the run started. Returns
 // STATUS_OK, or STATUS_FAILED after saying why.
 int open_output(const std::string& name, const input_file& input, output_file& output);
