@@ -453,14 +453,15 @@ bool seek_to(file& f, std::uint64_t offset) {
            failure();
 }
 
-replacement_result begin_replacement(const char* name, const file& keep, replacement& out) {
+replacement_result begin_replacement(const char* name, const file_identity& keep,
+                                     replacement& out) {
     out = replacement{};
     out.target = name;
     if (!follow_links(out.target)) return replacement_result::failed;
     struct stat status;
     bool exists = active.stat(out.target.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) return failure(), replacement_result::failed;
-    bool is_keep = exists && is_open(keep) &&
+    bool is_keep = exists && keep.known &&
                    static_cast<std::uint64_t>(status.st_dev) == keep.device &&
                    static_cast<std::uint64_t>(status.st_ino) == keep.serial;
     if (is_keep) return replacement_result::is_input;
@@ -470,7 +471,7 @@ replacement_result begin_replacement(const char* name, const file& keep, replace
         if (!open_file(out.target.c_str(), O_WRONLY, out.output, opened)) {
             return replacement_result::failed;
         }
-        if (same_file(out.output, keep)) {
+        if (keep.known && out.output.device == keep.device && out.output.serial == keep.serial) {
             close_file(out.output);
             return replacement_result::is_input;
         }

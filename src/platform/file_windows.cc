@@ -505,34 +505,38 @@ bool follow_links(std::string& name) {
     return followed;
 }
 
-// Whether `name` reaches the file `keep`, found without opening it for
-// reading or writing. A name that cannot be opened reaches nothing.
-bool names_file(const std::string& name, const file& keep) {
-    std::wstring wide = wide_name(name);
-    HANDLE handle = CreateFileW(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    file found;
-    found.descriptor = reinterpret_cast<std::intptr_t>(handle);
-    bool same = identify(found, GetFileType(handle)) && same_file(found, keep);
-    CloseHandle(handle);
-    return same;
-}
-
-// Opens `name` (a file or a folder) only to learn which disk file it is.
-// Returns false when it cannot be opened or is no disk file.
-bool open_identity(const std::string& name, file& found) {
+// Opens `name` (a file or a folder) with no access, only to ask what it
+// is: its type, and for a disk file its identity (see identify). Returns
+// false when it cannot be opened, or a disk file cannot say who it is.
+bool look_at(const std::string& name, file& found, DWORD& type) {
+    found = file{};
     std::wstring wide = wide_name(name);
     HANDLE handle = active.create_file(wide.c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return failure();
-    found = file{};
     found.descriptor = reinterpret_cast<std::intptr_t>(handle);
-    bool known = identify(found, active.get_file_type(handle)) &&
-                 ((found.device & IDENTIFIED) != 0 || failure(ERROR_INVALID_NAME));
+    type = active.get_file_type(handle);
+    bool known = identify(found, type);
     active.close_handle(handle);
     found.descriptor = -1;
     return known;
+}
+
+// Whether `name` reaches the file `keep`. A name that cannot be opened
+// reaches nothing.
+bool names_file(const std::string& name, const file_identity& keep) {
+    file found;
+    DWORD type;
+    return keep.known && (keep.device & IDENTIFIED) != 0 && look_at(name, found, type) &&
+           found.device == keep.device && found.serial == keep.serial;
+}
+
+// Learns which disk file `name` (a file or a folder) is. Returns false when
+// it cannot be opened or is no disk file.
+bool open_identity(const std::string& name, file& found) {
+    DWORD type;
+    return look_at(name, found, type) &&
+           ((found.device & IDENTIFIED) != 0 || failure(ERROR_INVALID_NAME));
 }
 
 // `name` in upper case, as NTFS and FAT compare names.
@@ -548,11 +552,9 @@ std::wstring upper_case(const std::wstring& name) {
 // Whether `name` is an existing file that is not on a disk: a device or a
 // pipe reached by a path, as wine reaches /dev/null or a FIFO through Z:.
 bool names_other_than_disk_file(const std::string& name) {
-    HANDLE handle = CreateFileW(wide_name(name).c_str(), 0, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    DWORD type = GetFileType(handle);
-    CloseHandle(handle);
+    file found;
+    DWORD type = FILE_TYPE_DISK;
+    look_at(name, found, type);
     return type != FILE_TYPE_DISK;
 }
 
@@ -607,7 +609,8 @@ bool seek_to(file& f, std::uint64_t offset) {
     return SetFilePointerEx(handle_of(f), to, nullptr, FILE_BEGIN) != FALSE || failure();
 }
 
-replacement_result begin_replacement(const char* name, const file& keep, replacement& out) {
+replacement_result begin_replacement(const char* name, const file_identity& keep,
+                                     replacement& out) {
     out = replacement{};
     out.target = name;
     DWORD type;

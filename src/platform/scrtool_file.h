@@ -65,12 +65,23 @@ struct replacement {
 
 enum class replacement_result { ok, is_input, failed };
 
+// What an open file is (file.h's device and serial number), kept to tell
+// once it is closed whether a file opened later is it. A file the system
+// cannot tell from others (on Windows, a pipe or a console) is none.
+struct file_identity {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t serial = 0;
+};
+
+inline file_identity identity_of(const file& f) { return {is_open(f), f.device, f.serial}; }
+
 // Opens `name` for writing as above. Refuses (is_input) an output that is
-// the file `keep` itself; `failed` when it cannot be opened, with
+// the file `keep`, open or closed since; `failed` when it cannot be opened, with
 // error_text() saying why. The temporary file is removed if the process is
 // ended by SIGINT, SIGTERM or SIGHUP (on Windows, by Ctrl+C or closing the
 // console).
-replacement_result begin_replacement(const char* name, const file& keep, replacement& out);
+replacement_result begin_replacement(const char* name, const file_identity& keep, replacement& out);
 
 // Closes the output and, for a temporary file, gives it the target's owner,
 // group and permissions (a new file gets those a new file would get) and

@@ -199,7 +199,6 @@ int run_one(const ansi_options& options, const std::string& input_name,
         status = options.extract ? extract(options, input, output_name)
                                  : write_ansi(options, input, output_name);
     }
-    platform::close_file(input.file);
     return status;
 }
 

@@ -35,18 +35,6 @@ void complain_held(const std::string& messages) {
     if (into != nullptr) *into += messages;
 }
 
-// The input, closed since it was read, is opened again for open_output to
-// refuse an output that is the file now at its name. A name that no longer
-// holds a regular file is not opened: the output cannot be it.
-void reopen_to_compare(const std::string& name, input_file& input) {
-    if (!is_plain_file(name)) return;
-    std::string dropped;
-    std::string* before = hold_messages(&dropped);
-    input_file again;
-    if (open_input(name, again) == STATUS_OK) input.file = again.file;
-    hold_messages(before);
-}
-
 }  // namespace
 
 // One file under way: what it said while it was read, to be said in its
@@ -143,10 +131,9 @@ step_result drawing_ahead::finish_held(job& held) {
     complain_held(held.opening_messages);
     step_result result{held.opening_status, false};
     if (result.status == STATUS_OK) {
-        reopen_to_compare(held.input_name, held.input);
+        // The input is closed: its output is compared with what it was.
         output_file output;
         result.status = open_output(held.output_name, held.input, output);
-        platform::close_file(held.input.file);
         if (result.status == STATUS_OK) {
             complain_held(held.reading_messages);
             result = held.reading;

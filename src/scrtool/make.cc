@@ -33,7 +33,7 @@ bool convert_cp437(input_file& input, screen_stream& output, const output_file& 
         complain_about(input.name, "no memory for the input buffer");
         return false;
     }
-    input.file = {};  // the stream closes it
+    input.file.let_go();  // the stream closes it
     step_result converted = convert_text_stream(text, output, line);
     if (converted == step_result::read_failed)
         complain_about(input.name, "read failed: " + platform::error_text());
@@ -51,7 +51,7 @@ bool convert_utf8(input_file& input, screen_stream& output, const output_file& o
         complain_about(input.name, "no memory for the input buffer");
         return false;
     }
-    input.file = {};  // the stream closes it
+    input.file.let_go();  // the stream closes it
     bool written = true;
     for (text_piece piece; written && next_utf8_piece(text, piece);) {
         written = piece.cell < 0 ? put_text(output, piece.text, piece.size, line)

@@ -268,7 +268,6 @@ int draw_one(const png_options& options, std::uint8_t font, const std::string& i
         if (status == STATUS_OK) status = draw(picture, input, output);
         status = finish_output(output, status);
     }
-    platform::close_file(input.file);
     return status;
 }
 

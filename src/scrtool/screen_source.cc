@@ -129,7 +129,6 @@ int open_screen_run(const std::string& input_name, const source_request& request
     if (int status = open_input(input_name, input)) return status;
     int status = start_screen_source(input, request, source);
     if (status == STATUS_OK) status = open_output(output_name, input, output);
-    if (status != STATUS_OK) platform::close_file(input.file);
     return status;
 }
 

@@ -112,7 +112,8 @@ int start_screen_source(input_file& input, const source_request& request, screen
 
 // What show and text begin with: opens the input named `input_name`, starts
 // reading its screen as `request` asks and opens the output named
-// `output_name`. Returns STATUS_OK, or the failure's status after saying why.
+// `output_name`. Returns STATUS_OK, or the failure's status after saying why
+// (the input closes itself when it goes).
 int open_screen_run(const std::string& input_name, const source_request& request,
                     const std::string& output_name, input_file& input, screen_source& source,
                     output_file& output);

@@ -124,7 +124,6 @@ int run_show(const show_options& options) {
         out.put("\n", 1);
     }
     out.flush();
-    platform::close_file(input.file);
     status = source.status != STATUS_OK || out.failed() ? STATUS_FAILED : STATUS_OK;
     return finish_output(output, status);
 }

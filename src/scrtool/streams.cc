@@ -29,8 +29,8 @@ int open_own_descriptor(int descriptor, const input_file& input, output_file& ou
         return STATUS_FAILED;
     }
     const platform::file& opened = output.replacement.output;
-    if (platform::is_open(input.file) && opened.device == input.file.device &&
-        opened.serial == input.file.serial && platform::is_regular_file(opened)) {
+    if (input.identity.known && opened.device == input.identity.device &&
+        opened.serial == input.identity.serial && platform::is_regular_file(opened)) {
         platform::close_file(output.replacement.output);
         complain_about(output.name, "is the input file; give another output with -o");
         return STATUS_FAILED;
@@ -111,6 +111,7 @@ int open_input(const std::string& name, input_file& input) {
         complain_about(input.name, "cannot open: " + platform::error_text());
         return STATUS_FAILED;
     }
+    input.identity = platform::identity_of(input.file);
     // A file that says it is regular but cannot seek to its end (as some
     // files under /proc) is read as a pipe is.
     if (platform::is_regular_file(input.file)) {
@@ -239,7 +240,7 @@ int open_output(const std::string& name, const input_file& input, output_file& o
     if (platform::names_own_descriptor(name.c_str(), descriptor)) {
         return open_own_descriptor(descriptor, input, output);
     }
-    switch (platform::begin_replacement(name.c_str(), input.file, output.replacement)) {
+    switch (platform::begin_replacement(name.c_str(), input.identity, output.replacement)) {
         case platform::replacement_result::ok:
             return STATUS_OK;
         case platform::replacement_result::is_input:
@@ -252,7 +253,25 @@ int open_output(const std::string& name, const input_file& input, output_file& o
     return STATUS_FAILED;
 }
 
+void output_file::take(output_file& from) noexcept {
+    name = std::move(from.name);
+    replacement = std::move(from.replacement);
+    standard = from.standard;
+    failed = from.failed;
+    finished = from.finished;
+    from.finished = true;  // what it held is this one's now
+}
+
+void output_file::let_go() noexcept {
+    if (finished || standard) return;
+    finished = true;
+    if (platform::is_open(replacement.output) || !replacement.temporary.empty()) {
+        platform::abandon_replacement(replacement);
+    }
+}
+
 int finish_output(output_file& output, int status) {
+    output.finished = true;
     if (output.standard) {
         // What standard output was given stays given; it is not closed. A
         // failed write has been reported by the writer, and fails the run.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "conversion/byte_buffer.h"
 #include "conversion/utf8_text.h"
@@ -23,19 +24,71 @@ constexpr const char* STANDARD_STREAM = "-";
 // The code page of text read or written.
 enum class encoding { cp437, utf8 };
 
+// An input's open file, closed when it goes, or when another is moved
+// into its place. A platform::file assigned to it is taken as it is.
+class input_handle : public platform::file {
+  public:
+    input_handle() = default;
+    input_handle(input_handle&& from) noexcept : platform::file(from) { from.let_go(); }
+    input_handle& operator=(input_handle&& from) noexcept {
+        if (this != &from) {
+            platform::close_file(*this);
+            platform::file::operator=(from);
+            from.let_go();
+        }
+        return *this;
+    }
+    input_handle(const input_handle&) = delete;
+    input_handle& operator=(const input_handle&) = delete;
+    ~input_handle() { platform::close_file(*this); }
+
+    input_handle& operator=(const platform::file& given) noexcept {
+        platform::file::operator=(given);
+        return *this;
+    }
+    // Holds the file no more, unclosed: for a caller that gave it to a
+    // stream that closes it.
+    void let_go() { platform::file::operator=(platform::file{}); }
+};
+
+// An input, closed when it goes.
 struct input_file {
     std::string name;  // as given; "-" for standard input
-    platform::file file;
+    input_handle file;
+    // What the file opened is, kept once it is closed (and when a pipe is
+    // spooled), so that an output that is that file is still refused.
+    platform::file_identity identity;
     bool regular = false;    // a disk file: its size and offsets mean something
     std::uint64_t size = 0;  // of a regular file
 };
 
+// An output, and what becomes of it: one that goes unfinished is abandoned
+// as finish_output abandons a failed one, its temporary file removed and its
+// target left as it was.
 struct output_file {
     std::string name;  // as given; "-" for standard output
     platform::replacement replacement;
     bool standard = false;
     bool failed = false;
+    bool finished = false;  // by finish_output: nothing is left to do
     platform::file& file() { return replacement.output; }
+
+    output_file() = default;
+    output_file(output_file&& from) noexcept { take(from); }
+    output_file& operator=(output_file&& from) noexcept {
+        if (this != &from) {
+            let_go();
+            take(from);
+        }
+        return *this;
+    }
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+    ~output_file() { let_go(); }
+
+  private:
+    void take(output_file& from) noexcept;
+    void let_go() noexcept;
 };
 
 // What the output will carry: text may go to a terminal, bytes may not.
@@ -108,7 +161,8 @@ const output_check* check_outputs(const output_check* check);
 // file, anything else directly; a name of one of the process's own
 // descriptors (/dev/fd/N, or any name of the file a standard stream is, as
 // /dev/stdout) is that descriptor, written as it is.
-// An output that is the input itself is refused, and so is a standard
+// An output that is the input itself (the file opened as the input, open
+// or closed since: see input_file::identity) is refused, and so is a standard
 // output (or descriptor) that was closed when the run started. Returns
 // STATUS_OK, or STATUS_FAILED after saying why.
 int open_output(const std::string& name, const input_file& input, output_file& output);

@@ -44,7 +44,6 @@ int run_text(const text_options& options) {
     bool started = out.start(output);
     if (!started || !row) {
         if (started) complain("no memory for a row");
-        platform::close_file(input.file);
         return finish_output(output, STATUS_FAILED);
     }
     const std::string line_end = options.crlf ? "\r\n" : "\n";
@@ -88,7 +87,6 @@ int run_text(const text_options& options) {
     }
     if (status == STATUS_OK && column != 0) end_row();
     out.flush();
-    platform::close_file(input.file);
     if (source.status != STATUS_OK || out.failed()) status = STATUS_FAILED;
     return finish_output(output, status);
 }

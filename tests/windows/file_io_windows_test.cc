@@ -140,7 +140,8 @@ class replacing : public file_layer {
 
 TEST_F(replacing, replaces_an_output_only_when_committed) {
     write_file(folder / "OUT.SCR", "old");
-    ASSERT_EQ(platform::begin_replacement((folder / "OUT.SCR").c_str(), input, out),
+    ASSERT_EQ(platform::begin_replacement((folder / "OUT.SCR").c_str(),
+                                          platform::identity_of(input), out),
               platform::replacement_result::ok);
     EXPECT_FALSE(out.temporary.empty());
     EXPECT_TRUE(write_text(out.output, "new"));
@@ -149,7 +150,8 @@ TEST_F(replacing, replaces_an_output_only_when_committed) {
     EXPECT_EQ(read_file(folder / "OUT.SCR"), "new");
     EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{"OUT.SCR"});
 
-    ASSERT_EQ(platform::begin_replacement((folder / "NEW.SCR").c_str(), input, out),
+    ASSERT_EQ(platform::begin_replacement((folder / "NEW.SCR").c_str(),
+                                          platform::identity_of(input), out),
               platform::replacement_result::ok);
     EXPECT_TRUE(write_text(out.output, "made"));
     ASSERT_TRUE(platform::commit_replacement(out));
@@ -158,7 +160,8 @@ TEST_F(replacing, replaces_an_output_only_when_committed) {
 
 TEST_F(replacing, leaves_no_trace_when_abandoned) {
     write_file(folder / "OUT.SCR", "old");
-    ASSERT_EQ(platform::begin_replacement((folder / "OUT.SCR").c_str(), input, out),
+    ASSERT_EQ(platform::begin_replacement((folder / "OUT.SCR").c_str(),
+                                          platform::identity_of(input), out),
               platform::replacement_result::ok);
     EXPECT_TRUE(write_text(out.output, "half"));
     platform::abandon_replacement(out);
@@ -169,17 +172,64 @@ TEST_F(replacing, leaves_no_trace_when_abandoned) {
 TEST_F(replacing, refuses_the_input_and_a_folder_and_writes_nul_directly) {
     write_file(folder / "in.scr", "input");
     ASSERT_TRUE(platform::open_for_reading((folder / "in.scr").c_str(), input));
-    EXPECT_EQ(platform::begin_replacement((folder / "IN.SCR").c_str(), input, out),
-              platform::replacement_result::is_input);
+    EXPECT_EQ(
+        platform::begin_replacement((folder / "IN.SCR").c_str(), platform::identity_of(input), out),
+        platform::replacement_result::is_input);
     CreateDirectoryW(wide(folder / "DIR.SCR").c_str(), nullptr);
-    EXPECT_EQ(platform::begin_replacement((folder / "DIR.SCR").c_str(), input, out),
+    EXPECT_EQ(platform::begin_replacement((folder / "DIR.SCR").c_str(),
+                                          platform::identity_of(input), out),
               platform::replacement_result::failed);
     EXPECT_NE(platform::error_text(), "");
-    ASSERT_EQ(platform::begin_replacement("NUL", input, out), platform::replacement_result::ok);
+    ASSERT_EQ(platform::begin_replacement("NUL", platform::identity_of(input), out),
+              platform::replacement_result::ok);
     EXPECT_TRUE(out.temporary.empty());
     EXPECT_TRUE(write_text(out.output, "gone"));
     EXPECT_TRUE(platform::commit_replacement(out));
     EXPECT_EQ(read_file(folder / "in.scr"), "input");
+}
+
+// The input is known for the file it was once it is closed, by any name
+// that reaches it.
+TEST_F(replacing, refuses_an_input_that_is_closed_by_any_of_its_names) {
+    write_file(folder / "in.scr", "input");
+    ASSERT_TRUE(CreateHardLinkW(wide(folder / "LINK.SCR").c_str(), wide(folder / "in.scr").c_str(),
+                                nullptr));
+    ASSERT_TRUE(platform::open_for_reading((folder / "in.scr").c_str(), input));
+    const platform::file_identity kept = platform::identity_of(input);
+    ASSERT_TRUE(platform::close_file(input));
+    for (const char* name : {"IN.SCR", "LINK.SCR"}) {
+        EXPECT_EQ(platform::begin_replacement((folder / name).c_str(), kept, out),
+                  platform::replacement_result::is_input)
+            << name;
+    }
+    EXPECT_EQ(read_file(folder / "in.scr"), "input");
+}
+
+// What a name is, asked before it is replaced, is asked through the table
+// of calls: here the name opened with no access is NUL, a device, and the
+// output is written as it is, with no temporary file.
+const std::wstring* looked_at = nullptr;
+
+HANDLE WINAPI open_as_device(LPCWSTR name, DWORD access, DWORD sharing,
+                             LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                             HANDLE template_file) {
+    if (access == 0 && *looked_at == name) name = L"NUL";
+    return platform::host_windows_calls().create_file(name, access, sharing, security, disposition,
+                                                      flags, template_file);
+}
+
+TEST_F(replacing, asks_what_a_name_is_through_the_table_of_calls) {
+    const std::string target = folder / "DEV.SCR";
+    write_file(target, "old");
+    const std::wstring wide_target = wide(target);
+    looked_at = &wide_target;
+    testing::swapped_calls calls;
+    calls->create_file = open_as_device;
+    ASSERT_EQ(platform::begin_replacement(target.c_str(), platform::identity_of(input), out),
+              platform::replacement_result::ok);
+    EXPECT_TRUE(out.temporary.empty());
+    EXPECT_TRUE(platform::commit_replacement(out));
+    EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{"DEV.SCR"});
 }
 
 // A read-only target is not replaced, whether it was read-only from the
@@ -189,12 +239,12 @@ TEST_F(replacing, refuses_a_read_only_target_before_writing_and_before_the_renam
     const std::string target = folder / "RO.SCR";
     write_file(target, "old");
     ASSERT_TRUE(SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(platform::begin_replacement(target.c_str(), input, out),
+    EXPECT_EQ(platform::begin_replacement(target.c_str(), platform::identity_of(input), out),
               platform::replacement_result::failed);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 
     ASSERT_TRUE(SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_NORMAL));
-    ASSERT_EQ(platform::begin_replacement(target.c_str(), input, out),
+    ASSERT_EQ(platform::begin_replacement(target.c_str(), platform::identity_of(input), out),
               platform::replacement_result::ok);
     EXPECT_TRUE(write_text(out.output, "new"));
     ASSERT_TRUE(SetFileAttributesW(wide(target).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -213,7 +263,7 @@ TEST_F(replacing, rewrites_a_target_with_other_links_in_place) {
     const std::string target = folder / "H1.SCR";
     write_file(target, "old");
     ASSERT_TRUE(CreateHardLinkW(wide(folder / "H2.SCR").c_str(), wide(target).c_str(), nullptr));
-    ASSERT_EQ(platform::begin_replacement(target.c_str(), input, out),
+    ASSERT_EQ(platform::begin_replacement(target.c_str(), platform::identity_of(input), out),
               platform::replacement_result::ok);
     EXPECT_TRUE(write_text(out.output, "new"));
     ASSERT_TRUE(platform::commit_replacement(out));
@@ -224,7 +274,7 @@ TEST_F(replacing, rewrites_a_target_with_other_links_in_place) {
     for (bool failing_truncate : {false, true}) {
         SCOPED_TRACE(failing_truncate);
         testing::faulty_calls faulty;
-        ASSERT_EQ(platform::begin_replacement(target.c_str(), input, out),
+        ASSERT_EQ(platform::begin_replacement(target.c_str(), platform::identity_of(input), out),
                   platform::replacement_result::ok);
         EXPECT_TRUE(write_text(out.output, "newer"));
         (failing_truncate ? testing::faults().truncate_error : testing::faults().write_error) =
@@ -248,7 +298,7 @@ TEST_F(replacing, writes_a_named_pipe_directly) {
     HANDLE server = CreateNamedPipeW(wide(name).c_str(), PIPE_ACCESS_INBOUND,
                                      PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    ASSERT_EQ(platform::begin_replacement(name.c_str(), input, out),
+    ASSERT_EQ(platform::begin_replacement(name.c_str(), platform::identity_of(input), out),
               platform::replacement_result::ok);
     EXPECT_TRUE(out.temporary.empty());
     EXPECT_TRUE(write_text(out.output, "piped"));

@@ -56,7 +56,8 @@ inline HANDLE WINAPI create_file(LPCWSTR name, DWORD access, DWORD sharing,
                                  HANDLE template_file) {
     HANDLE opened =
         host().create_file(name, access, sharing, security, disposition, flags, template_file);
-    if (opened != INVALID_HANDLE_VALUE) {
+    // A name opened with no access, only to ask what it is, is neither.
+    if (opened != INVALID_HANDLE_VALUE && access != 0) {
         ((access & GENERIC_WRITE) != 0 ? faults().output : faults().input) = opened;
     }
     return opened;
