@@ -14,70 +14,41 @@
 namespace txtcel::scrtool {
 namespace {
 
-// The bytes a screen image of `most_cells` cells takes.
-std::uint64_t most_image_bytes(const screen_layout&, std::uint64_t most_cells) {
-    return 2 * most_cells;
-}
-
-// The most bytes an XBin file's cells can take, whatever they are: a
-// compressed run of one cell for every cell, its count byte and the cell,
-// after its header, palette and font.
-std::uint64_t most_xbin_bytes(const screen_layout& layout, std::uint64_t) {
-    constexpr std::uint64_t MOST_BYTES_A_CELL = 3;
-    return layout.xbin->cells_offset + MOST_BYTES_A_CELL * layout.xbin->cell_count();
-}
-
-// Text is drawn on a canvas, whose own limits bound it, not its bytes.
-std::uint64_t any_bytes(const screen_layout&, std::uint64_t) { return UINT64_MAX; }
-
 const record_type ANSI_RECORDS[] = {
     {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ASCII},
     {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ANSI},
 };
 const char* const ANSI_ENDINGS[] = {".ans"};
+constexpr std::string_view NO_MAGIC;
 constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
 
 // --- The table ---
 
 // Every format, in the order of the manual's list. A new one is a name in
-// screen_format, a reader of its cells (format_readers.h; one that draws
-// text on a canvas, or one that reads cells from a file as the others do
-// here), its lay_out (screen_layout.h), which takes what its record and
-// first bytes say, and its row here: how it is recognised, whether a pipe
-// is spooled for it, and what its record is. Every subcommand then reads
-// it; its tests are a case of the table's tests and of the subcommands'.
+// screen_format; a reader of its cells (format_readers.h: text drawn on a
+// canvas, as in ansi_canvas.cc, or cells read from the file, as in
+// cell_readers.cc); its lay_out (screen_layout.h), which takes what its
+// record, its first bytes and -w say; and its row here, which says how it
+// is recognised, whether a pipe is spooled for it, and what its record is.
+// Every subcommand then reads it. Its tests are its cases of recognition
+// (screen_formats_test.cc), a file of it for every subcommand
+// (every_format_test.cc) and seeds of it for the screen fuzz target.
+// clang-format off
 const format_row ROWS[] = {
-    {screen_format::image,
-     "screen",
-     "a screen image",
-     nullptr,
-     0,
-     {},
-     nullptr,
-     0,
-     lay_out_image,
-     false,
-     false,
-     most_image_bytes,
-     record_kind::binary_text,
-     make_image_reader},
-    {screen_format::xbin, "xbin", "an XBin file", nullptr, 0, XBIN_MAGIC, nullptr, 0, lay_out_xbin,
-     false, true, most_xbin_bytes, record_kind::xbin, make_xbin_reader},
-    {screen_format::ansi,
-     "ansi",
-     "ANSI art",
-     ANSI_RECORDS,
-     std::size(ANSI_RECORDS),
-     {},
-     ANSI_ENDINGS,
-     std::size(ANSI_ENDINGS),
-     lay_out_ansi,
-     true,
-     false,
-     any_bytes,
-     record_kind::character,
-     make_canvas_reader},
+    // format, --from, what messages call it,
+    //   records that say it, the start of its files, its name endings,
+    //   its lay_out, a pipe spooled, its own font, its record, its reader
+    {screen_format::image, "screen", "a screen image",
+     nullptr, 0, NO_MAGIC, nullptr, 0,
+     lay_out_image, false, false, record_kind::binary_text, make_image_reader},
+    {screen_format::xbin, "xbin", "an XBin file",
+     nullptr, 0, XBIN_MAGIC, nullptr, 0,
+     lay_out_xbin, false, true, record_kind::xbin, make_xbin_reader},
+    {screen_format::ansi, "ansi", "ANSI art",
+     ANSI_RECORDS, std::size(ANSI_RECORDS), NO_MAGIC, ANSI_ENDINGS, std::size(ANSI_ENDINGS),
+     lay_out_ansi, true, false, record_kind::character, make_canvas_reader},
 };
+// clang-format on
 
 // What an input that nothing else claims is.
 constexpr screen_format UNCLAIMED = screen_format::image;

@@ -64,10 +64,6 @@ struct format_row {
     // Whether it is drawn in a font of its own (or else the VGA font), so
     // that --font cannot choose another.
     bool own_font;
-    // The most bytes a file of it laid out as `layout` may take before its
-    // record, when its cells are at most `most_cells`: what is read of a
-    // pipe before it is refused as too large.
-    std::uint64_t (*most_bytes)(const screen_layout& layout, std::uint64_t most_cells);
     record_kind record;
     // A new reader of its cells.
     std::unique_ptr<format_reader> (*reader)();

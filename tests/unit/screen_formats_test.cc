@@ -28,7 +28,6 @@ TEST(format_table, finds_each_row_by_its_format_and_its_name) {
         EXPECT_TRUE(names.insert(row.name).second) << row.name << " named twice";
         EXPECT_NE(row.lay_out, nullptr) << row.name;
         EXPECT_NE(row.reader, nullptr) << row.name;
-        EXPECT_NE(row.most_bytes, nullptr) << row.name;
         EXPECT_NE(row.reader(), nullptr) << row.name;
     }
     EXPECT_EQ(format_named("image"), nullptr);
