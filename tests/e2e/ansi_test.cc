@@ -368,7 +368,7 @@ TEST_F(ansi_run, show_text_and_xbin_read_ansi_art_found_by_its_record_its_name_o
     run_result xbin = run({"xbin", "recorded.bin", "-o", "art.xb"});
     ASSERT_EQ(xbin.status, 0) << xbin.err;
     const std::string xb = read_file(dir / "art.xb");
-    EXPECT_EQ(xb.substr(0, 11), std::string("XBIN\x1a\x03\x00\x02\x00\x10\x00", 11));
+    EXPECT_EQ(xb.substr(0, 11), testing::xbin_file_header(3, 2, 0));
     EXPECT_EQ(xb.substr(11, 12), std::string("A\x0c"
                                              "B\x0c \x07"
                                              "C\x07 \x07 \x07",

@@ -28,7 +28,9 @@ TEST(xbin_header_bytes, are_the_format_header_for_the_writer) {
     EXPECT_EQ(bytes(both.begin(), both.end()), to_bytes(xbin_file_header(0x1234, 0xFFFF, 0x0C)));
     EXPECT_TRUE(is_xbin(both.data(), both.size()));
     EXPECT_FALSE(is_xbin(both.data(), 4));
-    EXPECT_FALSE(is_xbin(reinterpret_cast<const unsigned char*>("XBIN\x1B"), 5));
+    std::string no_eof_byte = xbin_file_header(80, 25, 0);
+    no_eof_byte[4] = '\x1B';
+    EXPECT_FALSE(is_xbin(reinterpret_cast<const unsigned char*>(no_eof_byte.data()), 5));
 }
 
 TEST(parse_xbin_header, finds_the_parts_in_order) {
