@@ -103,16 +103,16 @@ std::string every_glyph(unsigned attributes) {
 }
 
 // The record a file carries after its data: a screen titled Menu, with
-// credits and the VGA font, of the given kind.
-testing::sauce_fields menu_record(std::uint32_t file_size, std::uint8_t data_type,
-                                  std::uint8_t file_type, std::uint8_t tflags) {
+// credits and the VGA font, BinaryText of FileType `file_type`.
+testing::sauce_fields menu_record(std::uint32_t file_size, std::uint8_t file_type,
+                                  std::uint8_t tflags = 0) {
     testing::sauce_fields record;
     record.title = "Menu";
     record.author = "An author";
     record.group = "A group";
     record.date = "20261222";
     record.file_size = file_size;
-    record.data_type = data_type;
+    record.data_type = 5;
     record.file_type = file_type;
     record.tflags = tflags;
     record.font_name = "IBM VGA";
@@ -168,6 +168,10 @@ TEST_F(png_run, takes_the_width_from_the_option_the_record_or_the_xbin_header) {
     small_font.font_height = 8;
     small_font.font = std::string(std::size_t{8} * 256, '\x55');
     small_font.cells = screen;
+    testing::sauce_fields of_another_type = menu_record(320, 20);
+    of_another_type.data_type = 1;  // Character
+    testing::sauce_fields of_xbin = menu_record(331, 0);
+    of_xbin.data_type = 6;  // XBin
     struct width_case {
         const char* name;
         std::string bytes;
@@ -177,32 +181,28 @@ TEST_F(png_run, takes_the_width_from_the_option_the_record_or_the_xbin_header) {
     } const cases[] = {
         {"no record: 80 cells a row", screen, {}, 640, 32},
         {"BinaryText record, FileType 20: 40 cells",
-         screen + sauce_tail(menu_record(320, 5, 20, 0)),
+         screen + sauce_tail(menu_record(320, 20)),
          {},
          320,
          64},
         {"-w wins over the record",
-         screen + sauce_tail(menu_record(320, 5, 20, 0)),
+         screen + sauce_tail(menu_record(320, 20)),
          {"-w", "160"},
          1280,
          16},
         {"a record of another DataType gives no width",
-         screen + sauce_tail(menu_record(320, 1, 20, 0)),
+         screen + sauce_tail(of_another_type),
          {},
          640,
          32},
         {"a record's letter spacing of 9 pixels",
-         screen + sauce_tail(menu_record(320, 5, 40, TFLAG_NINE_PIXELS)),
+         screen + sauce_tail(menu_record(320, 40, TFLAG_NINE_PIXELS)),
          {},
          720,
          32},
         {"the 80x50 font is 8 pixels tall", screen, {"--font", "80x50"}, 640, 16},
         {"XBin header 40 x 4", xbin_file(40, 4, 0, screen), {}, 320, 64},
-        {"XBin, a record after it",
-         xbin_file(40, 4, 0, screen) + sauce_tail(menu_record(331, 6, 0, 0)),
-         {},
-         320,
-         64},
+        {"XBin, a record after it", xbin_file(40, 4, 0, screen) + sauce_tail(of_xbin), {}, 320, 64},
         {"XBin laid out again by -w", xbin_file(40, 4, 0, screen), {"-w", "80"}, 640, 32},
         {"XBin with a font 8 pixels tall", xbin_file(small_font), {}, 320, 32},
     };
@@ -218,7 +218,7 @@ TEST_F(png_run, takes_the_width_from_the_option_the_record_or_the_xbin_header) {
 TEST_F(png_run, never_draws_a_record_as_cells) {
     const std::string screen = every_glyph(4);
     picture plain = draw("plain.scr", screen, {"-w", "40"});
-    const testing::sauce_fields record = menu_record(640, 5, 20, 0);
+    const testing::sauce_fields record = menu_record(640, 20);
     testing::sauce_fields commented = record;
     commented.comments = {"A comment", "Another"};
     struct record_case {
@@ -228,8 +228,7 @@ TEST_F(png_run, never_draws_a_record_as_cells) {
         {"0x1A and the record", screen + sauce_tail(record)},
         {"a comment block", screen + sauce_tail(commented)},
         {"no 0x1A", screen + testing::sauce_record_bytes(record)},
-        {"a FileSize of 0, as some writers leave it",
-         screen + sauce_tail(menu_record(0, 5, 20, 0))},
+        {"a FileSize of 0, as some writers leave it", screen + sauce_tail(menu_record(0, 20))},
     };
     for (const record_case& c : cases) {
         EXPECT_EQ(difference(draw("with.scr", c.bytes), plain), "") << c.name;
@@ -292,8 +291,8 @@ TEST_F(png_run, draws_bit_7_as_blink_or_as_a_bright_background_as_asked) {
         {"blink: the background of bits 4 to 6", blank, {}, VGA[1]},
         {"blink with background 0 is black, never dark grey", cells(0x20, 0x8F, 80), {}, VGA[0]},
         {"--ice: light blue", blank, {"--ice"}, VGA[9]},
-        {"a record's iCE flag", blank + sauce_tail(menu_record(160, 5, 40, TFLAG_ICE)), {}, VGA[9]},
-        {"a record without it blinks", blank + sauce_tail(menu_record(160, 5, 40, 0)), {}, VGA[1]},
+        {"a record's iCE flag", blank + sauce_tail(menu_record(160, 40, TFLAG_ICE)), {}, VGA[9]},
+        {"a record without it blinks", blank + sauce_tail(menu_record(160, 40)), {}, VGA[1]},
         {"XBin without the non-blink flag blinks", xbin_file(80, 1, 0, blank), {}, VGA[1]},
         {"XBin with it", xbin_file(80, 1, XBIN_NON_BLINK, blank), {}, VGA[9]},
         {"XBin and --ice", xbin_file(80, 1, 0, blank), {"--ice"}, VGA[9]},
@@ -458,7 +457,7 @@ TEST_F(png_run, draws_several_files_at_once_as_each_alone_in_turn) {
     write_file(dir / "blocked.scr", "y");
     fs::create_directory(dir / "blocked.png");
     write_file(dir / "wide.bin",
-               every_glyph(3) + sauce_tail(menu_record(480, 5, 40, TFLAG_NINE_PIXELS)));
+               every_glyph(3) + sauce_tail(menu_record(480, 40, TFLAG_NINE_PIXELS)));
     write_file(dir / "x.xb", xbin_file(2, 2, XBIN_NON_BLINK, cells('Z', 0x9C, 4)));
     // 80 columns of 1,600 rows: 16,384,000 pixels.
     write_file(dir / "tall.scr", cells('T', 0x1F, std::size_t{1600} * ROW_CELLS));
@@ -576,7 +575,7 @@ TEST_F(png_run, leaves_out_an_output_that_a_later_input_reaches_by_a_link) {
 
 TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
     const std::string row = every_glyph(1);
-    testing::sauce_fields nine_comments = menu_record(0, 5, 40, 0);
+    testing::sauce_fields nine_comments = menu_record(0, 40);
     nine_comments.comments.assign(9, "");
     // The record counts 9 lines, but no comment block comes before it.
     const std::string many_comments = "\x1a" + testing::sauce_record_bytes(nine_comments);
@@ -589,19 +588,19 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
     } const cases[] = {
         {"empty", "", {}, 1, "in.bin: has no cells to draw"},
         {"a record and nothing before it",
-         sauce_tail(menu_record(0, 5, 40, 0)),
+         sauce_tail(menu_record(0, 40)),
          {},
          1,
          "in.bin: has no cells to draw"},
         {"an odd size", "abc", {}, 1, "in.bin: 3 bytes is not a whole number of 2-byte cells"},
         {"an odd size before a record",
-         "abc" + sauce_tail(menu_record(3, 5, 40, 0)),
+         "abc" + sauce_tail(menu_record(3, 40)),
          {},
          1,
          "in.bin: 3 bytes is not a whole number of 2-byte cells"},
         // "SAUCE00" short of the last 128 bytes is data, so here the size.
         {"the start of a record too near the end",
-         row + sauce_tail(menu_record(160, 5, 40, 0)).substr(0, 59),
+         row + sauce_tail(menu_record(160, 40)).substr(0, 59),
          {},
          1,
          "in.bin: 219 bytes is not a whole number of 2-byte cells"},
@@ -836,7 +835,8 @@ TEST_F(png_run, refuses_ansi_art_past_a_picture_before_its_canvas_is_made) {
     if (!testing::detail::wrapper_words().empty()) {
         GTEST_SKIP() << "a program under a checker cannot start under an address space limit";
     }
-    testing::sauce_fields record = menu_record(5, 1, 1, 0);
+    testing::sauce_fields record = menu_record(5, 1);
+    record.data_type = 1;  // Character, of FileType 1: ANSi
     record.tinfo1 = 4096;
     record.tinfo2 = 65535;
     const std::string tall = "hello" + sauce_tail(record);
@@ -923,19 +923,19 @@ TEST_F(ansilove_run, draws_the_pixels_ansilove_draws_for_a_screen_of_whole_rows)
         {"no flags", blink, {}, blink, {"-t", "bin", "-c", "80"}, 8},
         {"--ice, every attribute", all, {"--ice"}, all, {"-t", "bin", "-c", "80", "-i"}, 8},
         {"iCE from the record",
-         all + sauce_tail(menu_record(40960, 5, 40, TFLAG_ICE)),
+         all + sauce_tail(menu_record(40960, 40, TFLAG_ICE)),
          {},
          all,
          {"-t", "bin", "-c", "80", "-i"},
          8},
         {"9-pixel letters from the record",
-         blink + sauce_tail(menu_record(20480, 5, 40, TFLAG_NINE_PIXELS)),
+         blink + sauce_tail(menu_record(20480, 40, TFLAG_NINE_PIXELS)),
          {},
          blink,
          {"-t", "bin", "-c", "80", "-b", "9"},
          9},
         {"40 cells a row from the record",
-         blink + sauce_tail(menu_record(20480, 5, 20, 0)),
+         blink + sauce_tail(menu_record(20480, 20)),
          {},
          blink,
          {"-t", "bin", "-c", "40"},
