@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace txtcel::testing {
+namespace detail {
 
 // `value` in `size` bytes, lowest first.
 inline std::string little_endian(std::uint64_t value, std::size_t size) {
@@ -18,8 +19,6 @@ inline std::string little_endian(std::uint64_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
     return out;
 }
-
-namespace detail {
 
 // `text` filled out to a field of `size` bytes with `pad`. A text too long
 // for its field is a slip in the test, never cut to fit.
@@ -63,11 +62,11 @@ inline std::string sauce_record_bytes(const sauce_fields& f) {
     record += detail::field(f.author, 20, ' ');
     record += detail::field(f.group, 20, ' ');
     record += detail::field(f.date, 8, ' ');
-    record += little_endian(f.file_size, 4);
+    record += detail::little_endian(f.file_size, 4);
     record += static_cast<char>(f.data_type);
     record += static_cast<char>(f.file_type);
     for (std::uint16_t tinfo : {f.tinfo1, f.tinfo2, f.tinfo3, f.tinfo4})
-        record += little_endian(tinfo, 2);
+        record += detail::little_endian(tinfo, 2);
     record += static_cast<char>(f.comments.size());
     record += static_cast<char>(f.tflags);
     record += detail::field(f.font_name, 22, '\0');
@@ -93,14 +92,14 @@ constexpr std::uint8_t XBIN_PALETTE = 0x01;
 constexpr std::uint8_t XBIN_FONT = 0x02;
 constexpr std::uint8_t XBIN_COMPRESSED = 0x04;
 constexpr std::uint8_t XBIN_NON_BLINK = 0x08;
-constexpr std::uint8_t XBIN_512_CHARACTERS = 0x10;
 
 // The 11 bytes of an XBin header: the ID, the size, the font height and the
 // flags.
 inline std::string xbin_file_header(std::uint16_t width, std::uint16_t height, std::uint8_t flags,
                                     std::uint8_t font_height = 16) {
-    return std::string("XBIN\x1a", 5) + little_endian(width, 2) + little_endian(height, 2) +
-           static_cast<char>(font_height) + static_cast<char>(flags);
+    return std::string("XBIN\x1a", 5) + detail::little_endian(width, 2) +
+           detail::little_endian(height, 2) + static_cast<char>(font_height) +
+           static_cast<char>(flags);
 }
 
 // The parts of an XBin file, set by name. The flags are written as given,
