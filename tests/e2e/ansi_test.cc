@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "format_bytes.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "temp_dir.h"
@@ -18,6 +20,7 @@ namespace fs = std::filesystem;
 
 using testing::read_file;
 using testing::run_result;
+using testing::sauce_tail;
 using testing::write_file;
 
 constexpr std::size_t RECORD = 128;
@@ -29,6 +32,16 @@ std::string cells_of(const std::string& text, char attribute) {
         out += attribute;
     }
     return out;
+}
+
+// A record of DataType 1, Character, saying `file_type` (1 for ANSi) and
+// `width` cells a row.
+testing::sauce_fields character_record(std::uint8_t file_type, std::uint16_t width) {
+    testing::sauce_fields record;
+    record.data_type = 1;
+    record.file_type = file_type;
+    record.tinfo1 = width;
+    return record;
 }
 
 // A record's little-endian field at `at` in the last 128 bytes.
@@ -219,10 +232,9 @@ TEST_F(ansi_run, erases_a_tall_canvas_in_what_it_leaves) {
 // A record's height the canvas cannot hold is refused before anything is
 // read or drawn, never cut to what it holds.
 TEST_F(ansi_run, refuses_a_record_height_past_the_canvas) {
-    const std::string record =
-        "SAUCE00" + std::string(75, ' ') + "20260101" + std::string(4, '\0') + "\x01\x01" +
-        std::string("\xff\xff\xff\xff\0\0\0\0", 8) + '\0' + '\0' + std::string(22, '\0');
-    write_file(dir / "big.ans", "hello\x1a" + record);
+    testing::sauce_fields record = character_record(1, 65535);
+    record.tinfo2 = 65535;
+    write_file(dir / "big.ans", "hello" + sauce_tail(record));
     for (const char* subcommand : {"ansi", "text"}) {
         std::vector<std::string> arguments = {subcommand, "big.ans", "-o", "big.out"};
         if (subcommand == std::string("ansi")) arguments.insert(arguments.begin() + 1, "--extract");
@@ -301,10 +313,7 @@ TEST_F(ansi_run, reads_utf8_through_the_glyph_table) {
 }
 
 TEST_F(ansi_run, takes_the_width_of_the_record_and_warns_when_a_screen_record_cannot_say_it) {
-    std::string record = "SAUCE00" + std::string(75, ' ') + "20260101" + std::string(4, '\0') +
-                         "\x01\x01" + std::string("\x51\0\0\0\0\0\0\0", 8) + '\0' + '\0' +
-                         std::string(22, '\0');
-    write_file(dir / "w.ans", std::string(81, 'x') + "y\x1a" + record);
+    write_file(dir / "w.ans", std::string(81, 'x') + "y" + sauce_tail(character_record(1, 81)));
     run_result r = run({"ansi", "--extract", "w.ans", "-o", "w.scr"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
@@ -314,19 +323,12 @@ TEST_F(ansi_run, takes_the_width_of_the_record_and_warns_when_a_screen_record_ca
     EXPECT_EQ(read_file(dir / "w.scr").size(), 2u * 81 * 2);
 }
 
-// A record of DataType 1 saying `file_type`, `width` cells a row and
-// `flags`, after `data`.
-std::string with_record(const std::string& data, char file_type, char width, char flags = 0) {
-    return data + "\x1a" + "SAUCE00" + std::string(75, ' ') + "20260101" + std::string(4, '\0') +
-           '\x01' + file_type + width + std::string(7, '\0') + '\0' + flags + std::string(22, '\0');
-}
-
 TEST_F(ansi_run, show_text_and_xbin_read_ansi_art_found_by_its_record_its_name_or_from) {
     const std::string art = "\x1b[1;31mAB\x1b[0m\r\nC\x1b[?25l";
     write_file(dir / "art.ans", art);
     write_file(dir / "ART.ANS", art);
-    write_file(dir / "recorded.bin", with_record(art, '\x01', '\x03'));
-    write_file(dir / "ascii.txt", with_record("A\r\nB", '\x00', '\x04'));
+    write_file(dir / "recorded.bin", art + sauce_tail(character_record(1, 3)));
+    write_file(dir / "ascii.txt", "A\r\nB" + sauce_tail(character_record(0, 4)));
     write_file(dir / "plain.dat", art);
     const struct {
         std::vector<std::string> arguments;
@@ -366,7 +368,7 @@ TEST_F(ansi_run, show_text_and_xbin_read_ansi_art_found_by_its_record_its_name_o
     run_result xbin = run({"xbin", "recorded.bin", "-o", "art.xb"});
     ASSERT_EQ(xbin.status, 0) << xbin.err;
     const std::string xb = read_file(dir / "art.xb");
-    EXPECT_EQ(xb.substr(0, 11), std::string("XBIN\x1a\x03\x00\x02\x00\x10\x00", 11));
+    EXPECT_EQ(xb.substr(0, 11), testing::xbin_file_header(3, 2, 0));
     EXPECT_EQ(xb.substr(11, 12), std::string("A\x0c"
                                              "B\x0c \x07"
                                              "C\x07 \x07 \x07",
@@ -398,7 +400,9 @@ TEST_F(ansi_run, sauce_add_says_ansi_art_with_its_width_and_rows_and_sauce_show_
 }
 
 TEST_F(ansi_run, sets_the_fields_sauce_add_sets_and_carries_the_others) {
-    write_file(dir / "s.ans", with_record("AB", '\x01', '\x02').replace(10, 5, "Title"));
+    testing::sauce_fields record = character_record(1, 2);
+    record.title = "Title";
+    write_file(dir / "s.ans", "AB" + sauce_tail(record));
     run_result r = run({"ansi", "s.ans", "-o", "t.ans", "--author", "Me", "--comment", "one",
                         "--date", "19991231"});
     ASSERT_EQ(r.status, 0) << r.err;

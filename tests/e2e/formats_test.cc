@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "format_bytes.h"
 #include "run_binary.h"
 #include "screen_bytes.h"
 #include "scrtool_test.h"
@@ -23,49 +24,18 @@ using testing::cells;
 using testing::read_file;
 using testing::row;
 using testing::run_result;
+using testing::sauce_tail;
 using testing::write_file;
+using testing::xbin_file;
+using testing::xbin_file_header;
 
-std::string padded(const std::string& text, std::size_t size, char pad = ' ') {
-    return text + std::string(size - text.size(), pad);
-}
-
-std::string little_endian(std::uint64_t value, std::size_t size) {
-    std::string bytes;
-    for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    return bytes;
-}
-
-// A record laid out field by field, as the format describes it.
-struct record_fields {
-    std::string title, author, group, date = "20261222";
-    std::uint64_t file_size = 0;
-    int data_type = 5, file_type = 40;
-    std::uint64_t tinfo1 = 0, tinfo2 = 0;
-    std::vector<std::string> comments;
-    int tflags = 0;
-    std::string font = "IBM VGA";
-};
-
-std::string sauce_tail(const record_fields& f) {
-    std::string tail = "\x1a";
-    if (!f.comments.empty()) {
-        tail += "COMNT";
-        for (const std::string& line : f.comments) tail += padded(line, 64);
-    }
-    tail += "SAUCE00" + padded(f.title, 35) + padded(f.author, 20) + padded(f.group, 20) + f.date;
-    tail += little_endian(f.file_size, 4);
-    tail += static_cast<char>(f.data_type);
-    tail += static_cast<char>(f.file_type);
-    tail += little_endian(f.tinfo1, 2) + little_endian(f.tinfo2, 2) + little_endian(0, 4);
-    tail += static_cast<char>(f.comments.size());
-    tail += static_cast<char>(f.tflags);
-    tail += padded(f.font, 22, '\0');
-    return tail;
-}
-
-std::string xbin_header(std::uint64_t width, std::uint64_t height, int flags) {
-    return std::string("XBIN\x1a", 5) + little_endian(width, 2) + little_endian(height, 2) +
-           '\x10' + static_cast<char>(flags);
+// A record as sauce add writes it, dated 20261222: for a screen image of
+// 80 cells a row in the VGA font.
+testing::sauce_fields as_sauce_add_writes() {
+    testing::sauce_fields fields;
+    fields.date = "20261222";
+    fields.font_name = "IBM VGA";
+    return fields;
 }
 
 using formats_run = testing::scrtool_test;
@@ -78,7 +48,7 @@ TEST_F(formats_run, sauce_add_writes_the_record_byte_by_byte) {
                         "Group", "--date", "20261222", "--comment", "one", "--comment", "two",
                         "--ice", "--width", "40", "a.scr"});
     ASSERT_EQ(r.status, 0) << r.err;
-    record_fields expected;
+    testing::sauce_fields expected = as_sauce_add_writes();
     expected.title = "Main menu \x01";
     expected.author = "Ann";
     expected.group = "Group";
@@ -93,7 +63,7 @@ TEST_F(formats_run, sauce_add_writes_the_record_byte_by_byte) {
     EXPECT_EQ(r.err, "scrtool: a.scr: has a SAUCE record already; give --replace to replace it\n");
     r = run({"sauce", "add", "--replace", "--date", "20000229", "a.scr", "-o", "b.scr"});
     EXPECT_EQ(r.status, 0) << r.err;
-    record_fields plain;
+    testing::sauce_fields plain = as_sauce_add_writes();
     plain.date = "20000229";
     plain.file_size = SCREEN.size();
     EXPECT_EQ(read_file(dir / "b.scr"), SCREEN + sauce_tail(plain));
@@ -157,7 +127,7 @@ TEST_F(formats_run, sauce_add_refuses_what_a_field_cannot_hold_and_changes_nothi
 }
 
 TEST_F(formats_run, sauce_show_prints_fields_and_warns_of_a_wrong_file_size) {
-    record_fields f;
+    testing::sauce_fields f = as_sauce_add_writes();
     f.title = "Hi";
     f.file_size = SCREEN.size() + 1;  // counts the 0x1A, a common slip
     write_file(dir / "a.scr", SCREEN + sauce_tail(f));
@@ -182,16 +152,14 @@ TEST_F(formats_run, sauce_show_prints_fields_and_warns_of_a_wrong_file_size) {
 }
 
 TEST_F(formats_run, corrupt_records_are_refused_with_their_fault) {
-    record_fields f;
-    f.comments = {"x"};
-    std::string tail = sauce_tail(f);
+    testing::sauce_fields f = as_sauce_add_writes();
+    f.comments.assign(200, "x");  // with no comment block before the record
     struct corrupt_case {
         const char* name;
         std::string bytes;
     } const cases[] = {
-        {"a SAUCE ID with a short file", "SAUCE00" + std::string(50, ' ')},
-        {"a comment count past the file's start",
-         tail.substr(tail.size() - 128, 104) + '\xc8' + tail.substr(tail.size() - 23)},
+        {"a SAUCE ID with a short file", testing::sauce_record_bytes(f).substr(0, 57)},
+        {"a comment count past the file's start", testing::sauce_record_bytes(f)},
     };
     for (const corrupt_case& c : cases) {
         write_file(dir / "bad.scr", c.bytes);
@@ -208,7 +176,7 @@ TEST_F(formats_run, corrupt_records_are_refused_with_their_fault) {
 }
 
 TEST_F(formats_run, show_and_text_honour_a_record) {
-    record_fields f;
+    testing::sauce_fields f = as_sauce_add_writes();
     f.file_type = 2;  // 4 cells a row
     f.file_size = 12;
     write_file(dir / "a.scr", cells("abcdef", 7) + sauce_tail(f));
@@ -233,7 +201,7 @@ TEST_F(formats_run, only_a_binary_text_record_says_how_an_image_is_shown) {
     // A record of another kind (Character, ANSiMation: not read as ANSI
     // art) with a width and iCE: the cells are still those of a screen
     // image of 80 a row, blinking.
-    record_fields f;
+    testing::sauce_fields f = as_sauce_add_writes();
     f.data_type = 1;
     f.file_type = 2;
     f.tinfo1 = 4;
@@ -245,39 +213,39 @@ TEST_F(formats_run, only_a_binary_text_record_says_how_an_image_is_shown) {
     EXPECT_EQ(r.out.rfind("\x1b[0;93;44;5mabcdef", 0), 0u) << r.out;
     r = run({"xbin", "-o", "c.xb", "c.scr"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(dir / "c.xb").substr(0, 11), xbin_header(80, 1, 0));
+    EXPECT_EQ(read_file(dir / "c.xb").substr(0, 11), xbin_file_header(80, 1, 0));
 }
 
 TEST_F(formats_run, xbin_writes_the_header_and_rows_and_carries_the_record) {
     write_file(dir / "a.scr", cells("abcde", 0x1E));  // 3 cells a row: the last row is filled
     run_result r = run({"xbin", "-w", "3", "-o", "a.xb", "a.scr"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(dir / "a.xb"), xbin_header(3, 2, 0) + cells("abcde ", 0x1E));
+    EXPECT_EQ(read_file(dir / "a.xb"), xbin_file(3, 2, 0, cells("abcde ", 0x1E)));
     EXPECT_EQ(run({"text", "a.xb"}).out, "abc\nde\n");
     // Compressed, with iCE: the same cells.
     ASSERT_EQ(run({"xbin", "-w", "3", "--compress", "--ice", "-o", "c.xb", "a.scr"}).status, 0);
     std::string compressed = read_file(dir / "c.xb");
-    EXPECT_EQ(compressed.substr(0, 11), xbin_header(3, 2, 0x0C));
+    EXPECT_EQ(compressed.substr(0, 11), xbin_file_header(3, 2, 0x0C));
     EXPECT_EQ(run({"xbin", "--extract", "c.xb"}).out, cells("abcde ", 0x1E));
     EXPECT_EQ(run({"show", "--color=never", "c.xb"}).out, "abc\nde \n");
     // A record is carried over as the XBin file's: DataType 6, its size.
-    record_fields f;
+    testing::sauce_fields f = as_sauce_add_writes();
     f.title = "T";
     f.file_size = 10;
     write_file(dir / "r.scr", cells("abcde", 0x1E) + sauce_tail(f));
     ASSERT_EQ(run({"xbin", "-w", "3", "-o", "r.xb", "r.scr"}).status, 0);
-    record_fields carried = f;
+    testing::sauce_fields carried = f;
     carried.data_type = 6;
     carried.file_type = 0;
     carried.tinfo1 = 3;
     carried.tinfo2 = 2;
     carried.file_size = 11 + 12;
     EXPECT_EQ(read_file(dir / "r.xb"),
-              xbin_header(3, 2, 0) + cells("abcde ", 0x1E) + sauce_tail(carried));
+              xbin_file(3, 2, 0, cells("abcde ", 0x1E)) + sauce_tail(carried));
     // The width comes from the record when no -w is given; from a pipe.
     f.file_type = 1;
     EXPECT_EQ(run({"xbin"}, cells("abcd", 7) + sauce_tail(f)).out.substr(0, 11),
-              xbin_header(2, 2, 0));
+              xbin_file_header(2, 2, 0));
 }
 
 TEST_F(formats_run, xbin_refuses_images_it_cannot_hold) {
@@ -296,17 +264,20 @@ TEST_F(formats_run, xbin_refuses_images_it_cannot_hold) {
 TEST_F(formats_run, reads_xbin_with_a_palette_a_font_and_a_record) {
     // Palette: colour 1 is pure red; a font of 16 x 256 bytes; compressed
     // rows: a run of 3 cells 'A' 0x01 and a plain cell.
-    std::string palette(48, '\0');
-    palette[3] = '\x3f';
-    std::string file = xbin_header(4, 1, 0x07) + palette +
-                       std::string(std::size_t{16} * 256, '\x55') +
-                       std::string(
-                           "\xc2"
-                           "A\x01"
-                           "\x00"
-                           "B\x07",
-                           6);
-    record_fields f;
+    testing::xbin_parts xbin;
+    xbin.width = 4;
+    xbin.flags = testing::XBIN_PALETTE | testing::XBIN_FONT | testing::XBIN_COMPRESSED;
+    xbin.palette = std::string(48, '\0');
+    xbin.palette[3] = '\x3f';
+    xbin.font = std::string(std::size_t{16} * 256, '\x55');
+    xbin.cells = std::string(
+        "\xc2"
+        "A\x01"
+        "\x00"
+        "B\x07",
+        6);
+    const std::string file = xbin_file(xbin);
+    testing::sauce_fields f = as_sauce_add_writes();
     f.data_type = 6;
     f.file_type = 0;
     write_file(dir / "p.xb", file + sauce_tail(f));
@@ -322,15 +293,17 @@ TEST_F(formats_run, corrupt_xbin_files_are_refused_with_their_fault) {
         const char* names_field;  // a word the message must hold
         bool in_header;           // the header alone shows the fault
     } const cases[] = {
-        {"a height that disagrees with the data", xbin_header(2, 3, 0) + cells("ab", 7), "height",
+        {"a height that disagrees with the data", xbin_file(2, 3, 0, cells("ab", 7)), "height",
          false},
         {"a run-length stream cut short",
-         xbin_header(4, 1, 0x04) + "\xc3"
-                                   "A",
+         xbin_file(4, 1, testing::XBIN_COMPRESSED,
+                   "\xc3"
+                   "A"),
          "run", false},
-        {"a width of 0", xbin_header(0, 1, 0), "width", true},
-        {"a header cut short", std::string("XBIN\x1a\x01", 6), "header", true},
-        {"a font cut short", xbin_header(1, 1, 0x02) + std::string(100, 'f'), "font", true},
+        {"a width of 0", xbin_file_header(0, 1, 0), "width", true},
+        {"a header cut short", xbin_file_header(1, 1, 0).substr(0, 6), "header", true},
+        {"a font cut short", xbin_file_header(1, 1, testing::XBIN_FONT) + std::string(100, 'f'),
+         "font", true},
     };
     const std::string file_lead = "scrtool: bad.xb: ";
     for (const corrupt_case& c : cases) {

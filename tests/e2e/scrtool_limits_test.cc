@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "format_bytes.h"
 #include "run_binary.h"
 #include "screen_bytes.h"
 #include "scrtool_test.h"
@@ -24,6 +25,7 @@ using testing::read_file;
 using testing::run_result;
 using testing::stdout_kind;
 using testing::write_file;
+using testing::xbin_file;
 
 class scrtool_limits : public testing::scrtool_test {
   protected:
@@ -129,33 +131,22 @@ TEST_F(scrtool_limits, refuses_counts_out_of_bounds_naming_them) {
     EXPECT_EQ(fs::file_size(dir / "out"), std::uintmax_t{65535} * 160);
 }
 
-// An XBin header with no palette and no font.
-std::string xbin_file(unsigned width, unsigned height, std::uint8_t flags,
-                      const std::string& cells) {
-    std::string out = "XBIN\x1a";
-    out += static_cast<char>(width & 0xFF);
-    out += static_cast<char>(width >> 8);
-    out += static_cast<char>(height & 0xFF);
-    out += static_cast<char>(height >> 8);
-    out += '\x10';
-    out += static_cast<char>(flags);
-    return out + cells;
-}
-
 // A SAUCE record with no credits, as for an XBin file of its own.
 std::string sauce_tail() {
-    return "\x1a"
-           "SAUCE00" +
-           std::string(75, ' ') + "20260101" + std::string(4, '\0') + "\x06" +
-           std::string(33, '\0');
+    testing::sauce_fields record;
+    record.data_type = 6;
+    record.file_type = 0;
+    return testing::sauce_tail(record);
 }
 
 // What an XBin file says that a screen image cannot is kept in a record
 // --extract adds, or warned of as lost.
 TEST_F(scrtool_limits, keeps_or_warns_of_what_extract_cannot_carry) {
-    constexpr std::uint8_t NON_BLINK = 0x08;
-    constexpr std::uint8_t PALETTE = 0x01;
     const std::string cells_132 = testing::cells(std::string(132, 'x'), 0x9E);
+    testing::xbin_parts with_a_palette;
+    with_a_palette.flags = testing::XBIN_PALETTE;
+    with_a_palette.palette = std::string(48, '\x3f');
+    with_a_palette.cells = testing::row("A", 7);
     struct extract_case {
         const char* name;
         std::string xbin;
@@ -171,20 +162,20 @@ TEST_F(scrtool_limits, keeps_or_warns_of_what_extract_cannot_carry) {
          "",
          ""},
         {"132 wide and non-blink",
-         xbin_file(132, 1, NON_BLINK, cells_132),
+         xbin_file(132, 1, testing::XBIN_NON_BLINK, cells_132),
          {},
          "scrtool: in.xb: a SAUCE record is added, as otherwise its width of 132 cells and its iCE "
          "colours are lost\n",
          "132",
          "true"},
         {"non-blink alone",
-         xbin_file(80, 1, NON_BLINK, testing::row("A", 0x9E)),
+         xbin_file(80, 1, testing::XBIN_NON_BLINK, testing::row("A", 0x9E)),
          {},
          "scrtool: in.xb: a SAUCE record is added, as otherwise its iCE colours are lost\n",
          "80",
          "true"},
         {"--no-sauce",
-         xbin_file(132, 1, NON_BLINK, cells_132),
+         xbin_file(132, 1, testing::XBIN_NON_BLINK, cells_132),
          {"--no-sauce"},
          "scrtool: in.xb: warning: its width of 132 cells and its iCE colours are lost, with "
          "--no-sauce\n",
@@ -198,7 +189,7 @@ TEST_F(scrtool_limits, keeps_or_warns_of_what_extract_cannot_carry) {
          "",
          ""},
         {"a width no record holds, with a record and non-blink",
-         xbin_file(3, 1, NON_BLINK, testing::cells("abc", 0x9E)) + sauce_tail(),
+         xbin_file(3, 1, testing::XBIN_NON_BLINK, testing::cells("abc", 0x9E)) + sauce_tail(),
          {},
          "scrtool: in.xb: warning: its SAUCE record is not carried over, so its width of 3 cells "
          "and its iCE colours are lost: SAUCE width 3 cannot be recorded: a screen image's width "
@@ -206,7 +197,7 @@ TEST_F(scrtool_limits, keeps_or_warns_of_what_extract_cannot_carry) {
          "",
          ""},
         {"a palette",
-         xbin_file(80, 1, PALETTE, std::string(48, '\x3f') + testing::row("A", 7)),
+         xbin_file(with_a_palette),
          {},
          "scrtool: in.xb: warning: its palette is not kept: a screen image has none\n",
          "",

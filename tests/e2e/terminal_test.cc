@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "format_bytes.h"
 #include "temp_dir.h"
 
 namespace txtcel {
@@ -166,8 +167,11 @@ TEST_F(terminal_run, shows_glyphs_in_their_colours) {
 TEST_F(terminal_run, shows_ansi_art_at_the_width_of_its_record) {
     // A record of ANSI art 4 cells wide; iCE turned on by ESC[?33h.
     const std::string art = "\x1b[?33h\x1b[1;33;44m\xc9\xcd\x1b[0;31mAB\x1b[5;42mC";
-    write_file(dir / "art.ans", art + "\x1a" + "SAUCE00" + std::string(75, ' ') + "20260101" +
-                                    std::string(4, '\0') + "\x01\x01\x04" + std::string(31, '\0'));
+    testing::sauce_fields record;
+    record.data_type = 1;  // Character
+    record.file_type = 1;  // ANSi
+    record.tinfo1 = 4;
+    write_file(dir / "art.ans", art + testing::sauce_tail(record));
     std::string pane = in_terminal("env -u NO_COLOR " SCRTOOL_BINARY " show art.ans");
     auto rows = read_pane(pane);
     ASSERT_GE(rows.size(), 2u) << pane;

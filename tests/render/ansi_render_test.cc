@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "format_bytes.h"
 #include "png_picture.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
@@ -145,6 +146,10 @@ TEST_F(ansi_render, what_it_writes_ansilove_draws_as_the_screen) {
 // Hand-written ANSI, each holding a rule: ansilove draws what scrtool draws
 // where the two agree.
 TEST_F(ansi_render, hand_written_files_draw_as_ansilove_draws_them) {
+    testing::sauce_fields ansi_40;  // a record of ANSi art 40 cells wide
+    ansi_40.data_type = 1;
+    ansi_40.file_type = 1;
+    ansi_40.tinfo1 = 40;
     const struct {
         const char* name;
         std::string bytes;
@@ -162,12 +167,7 @@ TEST_F(ansi_render, hand_written_files_draw_as_ansilove_draws_them) {
         {"lf_alone", "AB\r\nCD\nEF"},
         {"blink", "\x1b[5;41mA"},
         {"save_restore", "AB\x1b[s\r\nCD\x1b[uE"},
-        {"record_width", std::string(50, 'X') +
-                             "\x1a"
-                             "SAUCE00" +
-                             std::string(35 + 20 + 20, ' ') + "20260101" + std::string(4, '\0') +
-                             "\x01\x01" + std::string("\x28\0\0\0\0\0\0\0", 8) + '\0' + '\0' +
-                             std::string(22, '\0')},
+        {"record_width", std::string(50, 'X') + testing::sauce_tail(ansi_40)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "format_bytes.h"
 #include "png_picture.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
@@ -34,7 +35,13 @@ using testing::picture;
 using testing::read_file;
 using testing::read_png;
 using testing::run_result;
+using testing::sauce_tail;
 using testing::write_file;
+using testing::XBIN_COMPRESSED;
+using testing::xbin_file;
+using testing::XBIN_FONT;
+using testing::XBIN_NON_BLINK;
+using testing::XBIN_PALETTE;
 
 constexpr unsigned CELL_WIDTH = 8;
 constexpr unsigned CELL_HEIGHT = 16;
@@ -95,44 +102,25 @@ std::string every_glyph(unsigned attributes) {
     return out;
 }
 
-std::string little_endian(std::uint32_t value, unsigned bytes) {
-    std::string out;
-    for (unsigned i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
-    return out;
+// The record a file carries after its data: a screen titled Menu, with
+// credits and the VGA font, BinaryText of FileType `file_type`.
+testing::sauce_fields menu_record(std::uint32_t file_size, std::uint8_t file_type,
+                                  std::uint8_t tflags = 0) {
+    testing::sauce_fields record;
+    record.title = "Menu";
+    record.author = "An author";
+    record.group = "A group";
+    record.date = "20261222";
+    record.file_size = file_size;
+    record.data_type = 5;
+    record.file_type = file_type;
+    record.tflags = tflags;
+    record.font_name = "IBM VGA";
+    return record;
 }
 
-std::string padded(const std::string& text, std::size_t size, char pad = ' ') {
-    return text + std::string(size - text.size(), pad);
-}
-
-// What a file carries after its data: 0x1A and a SAUCE 00 record of 128
-// bytes, built field by field.
-std::string sauce_tail(std::uint32_t file_size, unsigned data_type, unsigned file_type,
-                       unsigned tflags) {
-    std::string record = "SAUCE00" + padded("Menu", 35) + padded("An author", 20) +
-                         padded("A group", 20) + "20261222" + little_endian(file_size, 4) +
-                         static_cast<char>(data_type) + static_cast<char>(file_type) +
-                         std::string(8, '\0') +  // TInfo1 to TInfo4
-                         '\0' +                  // no comment lines
-                         static_cast<char>(tflags) + padded("IBM VGA", 22, '\0');
-    EXPECT_EQ(record.size(), 128u);
-    return "\x1a" + record;
-}
-
-constexpr unsigned TFLAG_ICE = 0x01;
-constexpr unsigned TFLAG_NINE_PIXELS = 0x04;  // letter spacing 10
-
-// An XBin file: the header, then the palette, font and cells as given.
-std::string xbin(unsigned width, unsigned height, unsigned flags, const std::string& body,
-                 unsigned font_height = 16) {
-    return "XBIN\x1a" + little_endian(width, 2) + little_endian(height, 2) +
-           static_cast<char>(font_height) + static_cast<char>(flags) + body;
-}
-
-constexpr unsigned XBIN_PALETTE = 0x01;
-constexpr unsigned XBIN_FONT = 0x02;
-constexpr unsigned XBIN_COMPRESSED = 0x04;
-constexpr unsigned XBIN_NON_BLINK = 0x08;
+constexpr std::uint8_t TFLAG_ICE = 0x01;
+constexpr std::uint8_t TFLAG_NINE_PIXELS = 0x04;  // letter spacing 10
 
 class png_run : public testing::scrtool_test {
   protected:
@@ -173,7 +161,17 @@ std::string cell_colour(const picture& image, unsigned row, unsigned column,
 
 TEST_F(png_run, takes_the_width_from_the_option_the_record_or_the_xbin_header) {
     const std::string screen = every_glyph(2);  // 160 cells
-    const std::string font(std::size_t{8} * 256, '\x55');
+    testing::xbin_parts small_font;
+    small_font.width = 40;
+    small_font.height = 4;
+    small_font.flags = XBIN_FONT;
+    small_font.font_height = 8;
+    small_font.font = std::string(std::size_t{8} * 256, '\x55');
+    small_font.cells = screen;
+    testing::sauce_fields of_another_type = menu_record(320, 20);
+    of_another_type.data_type = 1;  // Character
+    testing::sauce_fields of_xbin = menu_record(331, 0);
+    of_xbin.data_type = 6;  // XBin
     struct width_case {
         const char* name;
         std::string bytes;
@@ -183,26 +181,30 @@ TEST_F(png_run, takes_the_width_from_the_option_the_record_or_the_xbin_header) {
     } const cases[] = {
         {"no record: 80 cells a row", screen, {}, 640, 32},
         {"BinaryText record, FileType 20: 40 cells",
-         screen + sauce_tail(320, 5, 20, 0),
+         screen + sauce_tail(menu_record(320, 20)),
          {},
          320,
          64},
-        {"-w wins over the record", screen + sauce_tail(320, 5, 20, 0), {"-w", "160"}, 1280, 16},
+        {"-w wins over the record",
+         screen + sauce_tail(menu_record(320, 20)),
+         {"-w", "160"},
+         1280,
+         16},
         {"a record of another DataType gives no width",
-         screen + sauce_tail(320, 1, 20, 0),
+         screen + sauce_tail(of_another_type),
          {},
          640,
          32},
         {"a record's letter spacing of 9 pixels",
-         screen + sauce_tail(320, 5, 40, TFLAG_NINE_PIXELS),
+         screen + sauce_tail(menu_record(320, 40, TFLAG_NINE_PIXELS)),
          {},
          720,
          32},
         {"the 80x50 font is 8 pixels tall", screen, {"--font", "80x50"}, 640, 16},
-        {"XBin header 40 x 4", xbin(40, 4, 0, screen), {}, 320, 64},
-        {"XBin, a record after it", xbin(40, 4, 0, screen) + sauce_tail(331, 6, 0, 0), {}, 320, 64},
-        {"XBin laid out again by -w", xbin(40, 4, 0, screen), {"-w", "80"}, 640, 32},
-        {"XBin with a font 8 pixels tall", xbin(40, 4, XBIN_FONT, font + screen, 8), {}, 320, 32},
+        {"XBin header 40 x 4", xbin_file(40, 4, 0, screen), {}, 320, 64},
+        {"XBin, a record after it", xbin_file(40, 4, 0, screen) + sauce_tail(of_xbin), {}, 320, 64},
+        {"XBin laid out again by -w", xbin_file(40, 4, 0, screen), {"-w", "80"}, 640, 32},
+        {"XBin with a font 8 pixels tall", xbin_file(small_font), {}, 320, 32},
     };
     for (const width_case& c : cases) {
         picture image = draw("in.bin", c.bytes, c.arguments);
@@ -216,18 +218,17 @@ TEST_F(png_run, takes_the_width_from_the_option_the_record_or_the_xbin_header) {
 TEST_F(png_run, never_draws_a_record_as_cells) {
     const std::string screen = every_glyph(4);
     picture plain = draw("plain.scr", screen, {"-w", "40"});
-    std::string record = sauce_tail(640, 5, 20, 0);
-    std::string comments = "COMNT" + padded("A comment", 64) + padded("Another", 64);
-    std::string commented = record;
-    commented[1 + 104] = 2;  // Comments
+    const testing::sauce_fields record = menu_record(640, 20);
+    testing::sauce_fields commented = record;
+    commented.comments = {"A comment", "Another"};
     struct record_case {
         const char* name;
         std::string bytes;
     } const cases[] = {
-        {"0x1A and the record", screen + record},
-        {"a comment block", screen + "\x1a" + comments + commented.substr(1)},
-        {"no 0x1A", screen + record.substr(1)},
-        {"a FileSize of 0, as some writers leave it", screen + sauce_tail(0, 5, 20, 0)},
+        {"0x1A and the record", screen + sauce_tail(record)},
+        {"a comment block", screen + sauce_tail(commented)},
+        {"no 0x1A", screen + testing::sauce_record_bytes(record)},
+        {"a FileSize of 0, as some writers leave it", screen + sauce_tail(menu_record(0, 20))},
     };
     for (const record_case& c : cases) {
         EXPECT_EQ(difference(draw("with.scr", c.bytes), plain), "") << c.name;
@@ -256,7 +257,7 @@ TEST_F(png_run, draws_a_last_row_that_is_not_full_filled_with_blanks_of_the_last
          every_glyph(1) + cells(0xDB, 0x4F, 1) + cells(0x20, 0x4F, 79),
          {}},
         {"an XBin file of 2 x 5 laid out at 4",
-         xbin(2, 5, 0, first_cells),
+         xbin_file(2, 5, 0, first_cells),
          {"-w", "4"},
          first_cells + cells(0x20, 0x4F, 2),
          {"-w", "4"}},
@@ -277,8 +278,10 @@ TEST_F(png_run, draws_a_last_row_that_is_not_full_filled_with_blanks_of_the_last
 // is bits 4 to 6.
 TEST_F(png_run, draws_bit_7_as_blink_or_as_a_bright_background_as_asked) {
     const std::string blank = cells(0x20, 0x9E, 80);  // bit 7, background 1, blue
-    std::string palette;
-    for (int i = 0; i < 16; ++i) palette += std::string("\x3f\x00\x00", 3);
+    testing::xbin_parts reds;
+    for (int i = 0; i < 16; ++i) reds.palette += std::string("\x3f\x00\x00", 3);
+    reds.flags = XBIN_PALETTE;
+    reds.cells = blank;
     struct bit_7_case {
         const char* name;
         std::string bytes;
@@ -288,19 +291,16 @@ TEST_F(png_run, draws_bit_7_as_blink_or_as_a_bright_background_as_asked) {
         {"blink: the background of bits 4 to 6", blank, {}, VGA[1]},
         {"blink with background 0 is black, never dark grey", cells(0x20, 0x8F, 80), {}, VGA[0]},
         {"--ice: light blue", blank, {"--ice"}, VGA[9]},
-        {"a record's iCE flag", blank + sauce_tail(160, 5, 40, TFLAG_ICE), {}, VGA[9]},
-        {"a record without it blinks", blank + sauce_tail(160, 5, 40, 0), {}, VGA[1]},
-        {"XBin without the non-blink flag blinks", xbin(80, 1, 0, blank), {}, VGA[1]},
-        {"XBin with it", xbin(80, 1, XBIN_NON_BLINK, blank), {}, VGA[9]},
-        {"XBin and --ice", xbin(80, 1, 0, blank), {"--ice"}, VGA[9]},
+        {"a record's iCE flag", blank + sauce_tail(menu_record(160, 40, TFLAG_ICE)), {}, VGA[9]},
+        {"a record without it blinks", blank + sauce_tail(menu_record(160, 40)), {}, VGA[1]},
+        {"XBin without the non-blink flag blinks", xbin_file(80, 1, 0, blank), {}, VGA[1]},
+        {"XBin with it", xbin_file(80, 1, XBIN_NON_BLINK, blank), {}, VGA[9]},
+        {"XBin and --ice", xbin_file(80, 1, 0, blank), {"--ice"}, VGA[9]},
         {"XBin, compressed and with it",
-         xbin(80, 1, XBIN_COMPRESSED | XBIN_NON_BLINK, "\xff\x20\x9e\xcf\x20\x9e"),
+         xbin_file(80, 1, XBIN_COMPRESSED | XBIN_NON_BLINK, "\xff\x20\x9e\xcf\x20\x9e"),
          {},
          VGA[9]},
-        {"an XBin palette of 16 reds, 6 bits each",
-         xbin(80, 1, XBIN_PALETTE, palette + blank),
-         {},
-         {255, 0, 0}},
+        {"an XBin palette of 16 reds, 6 bits each", xbin_file(reds), {}, {255, 0, 0}},
     };
     for (const bit_7_case& c : cases) {
         picture image = draw("bit7.bin", c.bytes, c.arguments);
@@ -456,8 +456,9 @@ TEST_F(png_run, draws_several_files_at_once_as_each_alone_in_turn) {
     // its cells would be.
     write_file(dir / "blocked.scr", "y");
     fs::create_directory(dir / "blocked.png");
-    write_file(dir / "wide.bin", every_glyph(3) + sauce_tail(480, 5, 40, TFLAG_NINE_PIXELS));
-    write_file(dir / "x.xb", xbin(2, 2, XBIN_NON_BLINK, cells('Z', 0x9C, 4)));
+    write_file(dir / "wide.bin",
+               every_glyph(3) + sauce_tail(menu_record(480, 40, TFLAG_NINE_PIXELS)));
+    write_file(dir / "x.xb", xbin_file(2, 2, XBIN_NON_BLINK, cells('Z', 0x9C, 4)));
     // 80 columns of 1,600 rows: 16,384,000 pixels.
     write_file(dir / "tall.scr", cells('T', 0x1F, std::size_t{1600} * ROW_CELLS));
     inputs.insert(inputs.begin() + 2, "blocked.scr");
@@ -574,8 +575,10 @@ TEST_F(png_run, leaves_out_an_output_that_a_later_input_reaches_by_a_link) {
 
 TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
     const std::string row = every_glyph(1);
-    std::string many_comments = sauce_tail(0, 5, 40, 0);
-    many_comments[1 + 104] = 9;
+    testing::sauce_fields nine_comments = menu_record(0, 40);
+    nine_comments.comments.assign(9, "");
+    // The record counts 9 lines, but no comment block comes before it.
+    const std::string many_comments = "\x1a" + testing::sauce_record_bytes(nine_comments);
     struct refusal_case {
         const char* name;
         std::string bytes;
@@ -585,19 +588,19 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
     } const cases[] = {
         {"empty", "", {}, 1, "in.bin: has no cells to draw"},
         {"a record and nothing before it",
-         sauce_tail(0, 5, 40, 0),
+         sauce_tail(menu_record(0, 40)),
          {},
          1,
          "in.bin: has no cells to draw"},
         {"an odd size", "abc", {}, 1, "in.bin: 3 bytes is not a whole number of 2-byte cells"},
         {"an odd size before a record",
-         "abc" + sauce_tail(3, 5, 40, 0),
+         "abc" + sauce_tail(menu_record(3, 40)),
          {},
          1,
          "in.bin: 3 bytes is not a whole number of 2-byte cells"},
         // "SAUCE00" short of the last 128 bytes is data, so here the size.
         {"the start of a record too near the end",
-         row + sauce_tail(160, 5, 40, 0).substr(0, 59),
+         row + sauce_tail(menu_record(160, 40)).substr(0, 59),
          {},
          1,
          "in.bin: 219 bytes is not a whole number of 2-byte cells"},
@@ -607,28 +610,28 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
          1,
          "in.bin: SAUCE comment count 9 reaches past the start of the file"},
         {"an XBin header cut short",
-         "XBIN\x1a\x50",
+         testing::xbin_file_header(80, 1, 0).substr(0, 6),
          {},
          1,
          "in.bin: XBin header is cut short: the file has 6 of its 11 bytes"},
-        {"an XBin width of 0", xbin(0, 1, 0, row), {}, 1, "in.bin: XBin width is 0"},
+        {"an XBin width of 0", xbin_file(0, 1, 0, row), {}, 1, "in.bin: XBin width is 0"},
         {"an XBin height the data does not fill",
-         xbin(80, 2, 0, row),
+         xbin_file(80, 2, 0, row),
          {},
          1,
          "in.bin: XBin height 2 disagrees with the data: 1 row"},
         {"an XBin run cut short",
-         xbin(4, 1, XBIN_COMPRESSED,
-              "\x03"
-              "A\x07"
-              "B\x07"),
+         xbin_file(4, 1, XBIN_COMPRESSED,
+                   "\x03"
+                   "A\x07"
+                   "B\x07"),
          {},
          1,
          "in.bin: XBin run-length data ends inside a run, after 0 of 1 rows"},
         {"an XBin run past the last row",
-         xbin(2, 1, XBIN_COMPRESSED,
-              "\xc3"
-              "A\x07"),
+         xbin_file(2, 1, XBIN_COMPRESSED,
+                   "\xc3"
+                   "A\x07"),
          {},
          1,
          "in.bin: XBin run of 4 cells reaches past the last row: 2 cells remain"},
@@ -645,7 +648,7 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
          "cp857, cp860, cp861, cp862, cp863, cp865, cp866, cp869, terminus, amiga, microknight, "
          "microknight+, mosoul, pot-noodle, topaz, topaz+, topaz500, topaz500+"},
         {"--font for an XBin file",
-         xbin(80, 1, 0, row),
+         xbin_file(80, 1, 0, row),
          {"--font", "80x50"},
          2,
          "--font: an XBin file is drawn in its own font, or else the VGA font"},
@@ -656,12 +659,12 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
          2,
          "-w: a picture is drawn at most 4096 cells a row"},
         {"an XBin width the library cannot take",
-         xbin(4097, 1, 0, ""),
+         xbin_file(4097, 1, 0, ""),
          {},
          1,
          "in.bin: is 4097 cells a row, wider than a picture is drawn: at most 4096 cells a row"},
         {"more pixels than a picture is drawn with",
-         xbin(4096, 1300, 0, ""),
+         xbin_file(4096, 1300, 0, ""),
          {},
          1,
          "in.bin: 4096 x 1300 cells is 681574400 pixels, more than a picture is drawn with: at "
@@ -832,11 +835,11 @@ TEST_F(png_run, refuses_ansi_art_past_a_picture_before_its_canvas_is_made) {
     if (!testing::detail::wrapper_words().empty()) {
         GTEST_SKIP() << "a program under a checker cannot start under an address space limit";
     }
-    std::string tall = "hello" + sauce_tail(5, 1, 1, 0);
-    tall[1 + 5 + 96] = '\x00';  // TInfo1 4096, TInfo2 65535
-    tall[1 + 5 + 97] = '\x10';
-    tall[1 + 5 + 98] = '\xff';
-    tall[1 + 5 + 99] = '\xff';
+    testing::sauce_fields record = menu_record(5, 1);
+    record.data_type = 1;  // Character, of FileType 1: ANSi
+    record.tinfo1 = 4096;
+    record.tinfo2 = 65535;
+    const std::string tall = "hello" + sauce_tail(record);
     write_file(dir / "tall.ans", tall);
     write_file(dir / "far.ans", "\x1b[999999HX");
     const struct {
@@ -920,19 +923,19 @@ TEST_F(ansilove_run, draws_the_pixels_ansilove_draws_for_a_screen_of_whole_rows)
         {"no flags", blink, {}, blink, {"-t", "bin", "-c", "80"}, 8},
         {"--ice, every attribute", all, {"--ice"}, all, {"-t", "bin", "-c", "80", "-i"}, 8},
         {"iCE from the record",
-         all + sauce_tail(40960, 5, 40, TFLAG_ICE),
+         all + sauce_tail(menu_record(40960, 40, TFLAG_ICE)),
          {},
          all,
          {"-t", "bin", "-c", "80", "-i"},
          8},
         {"9-pixel letters from the record",
-         blink + sauce_tail(20480, 5, 40, TFLAG_NINE_PIXELS),
+         blink + sauce_tail(menu_record(20480, 40, TFLAG_NINE_PIXELS)),
          {},
          blink,
          {"-t", "bin", "-c", "80", "-b", "9"},
          9},
         {"40 cells a row from the record",
-         blink + sauce_tail(20480, 5, 20, 0),
+         blink + sauce_tail(menu_record(20480, 20)),
          {},
          blink,
          {"-t", "bin", "-c", "40"},

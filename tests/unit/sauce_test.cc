@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "format_bytes.h"
+
 namespace txtcel::formats {
 namespace {
 
@@ -15,24 +17,23 @@ using bytes = std::vector<unsigned char>;
 
 bytes to_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-std::string le32(std::uint32_t value) {
-    std::string out;
-    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
-    return out;
+// A record with the given FileSize and as many comment lines (each of 64
+// 'c') and every other field blank; its bytes and its comment block are
+// taken apart, so that a file may have the block or not.
+testing::sauce_fields blank_fields(std::uint32_t file_size, std::size_t lines) {
+    testing::sauce_fields fields;
+    fields.date = "20240131";
+    fields.file_size = file_size;
+    fields.comments.assign(lines, std::string(SAUCE_COMMENT_LINE_SIZE, 'c'));
+    return fields;
 }
 
-// A record built by hand, byte by byte as the format lays it out, with the
-// given FileSize and Comments and every other field blank.
-std::string record_bytes(std::uint32_t file_size, unsigned char comments) {
-    std::string record = "SAUCE00" + std::string(35 + 20 + 20, ' ') + "20240131" + le32(file_size) +
-                         std::string(1, 5) + std::string(1, 40) + std::string(8, '\0') +
-                         std::string(1, static_cast<char>(comments)) + std::string(1, '\0') +
-                         std::string(22, '\0');
-    return record;
+std::string record_bytes(std::uint32_t file_size, std::size_t lines) {
+    return testing::sauce_record_bytes(blank_fields(file_size, lines));
 }
 
 std::string comment_block(std::size_t lines) {
-    return "COMNT" + std::string(lines * SAUCE_COMMENT_LINE_SIZE, 'c');
+    return testing::sauce_comment_block(blank_fields(0, lines));
 }
 
 sauce_reading read_whole(const bytes& file) {
@@ -79,14 +80,20 @@ TEST(sauce_writer, lays_out_the_record_as_the_format_says) {
     record.comments = {"first", std::string(SAUCE_COMMENT_LINE_SIZE, 'x')};
     record.tflags = SAUCE_FLAG_ICE;
     record.font_name = "IBM VGA";
-    const std::string expected =
-        "\x1A"
-        "COMNT" +
-        ("first" + std::string(59, ' ')) + std::string(64, 'x') + "SAUCE00" +
-        ("Menu" + std::string(31, ' ')) + ("Ann" + std::string(17, ' ')) +
-        ("Grp" + std::string(17, ' ')) + "20240131" + "\x04\x03\x02\x01" + "\x05" + "\x28" +
-        std::string("\x0B\x0A\0\0\0\0\0\0", 8) + "\x02" + "\x01" +
-        ("IBM VGA" + std::string(15, '\0'));
+    // The same fields, laid out by hand.
+    testing::sauce_fields fields;
+    fields.title = "Menu";
+    fields.author = "Ann";
+    fields.group = "Grp";
+    fields.date = "20240131";
+    fields.file_size = 0x01020304;
+    fields.data_type = 5;
+    fields.file_type = 40;
+    fields.tinfo1 = 0x0A0B;
+    fields.comments = {"first", std::string(64, 'x')};
+    fields.tflags = 0x01;
+    fields.font_name = "IBM VGA";
+    const std::string expected = testing::sauce_tail(fields);
     EXPECT_EQ(written_file({}, record), to_bytes(expected));
     EXPECT_EQ(expected.size(), sauce_tail_size(2));
 }
@@ -147,11 +154,12 @@ TEST(sauce_reader, reads_the_tail_of_a_file_too_large_for_file_size) {
 TEST(sauce_reader, reads_padding_left_by_other_writers) {
     // A title ended by a zero byte with junk after it, a font name padded
     // with spaces and a comment line ended by a zero byte.
-    std::string record = record_bytes(0, 1);
-    record.replace(7, 10, std::string("Title\0junk", 10));
-    record.replace(106, 22, "IBM VGA" + std::string(15, ' '));
+    testing::sauce_fields fields = blank_fields(0, 0);
+    fields.title = std::string("Title\0junk", 10);
+    fields.font_name = "IBM VGA" + std::string(15, ' ');
+    fields.comments = {std::string("line  \0xyz", 10) + std::string(54, 'z')};
     const std::string file =
-        "COMNT" + std::string("line  \0xyz", 10) + std::string(54, 'z') + record;
+        testing::sauce_comment_block(fields) + testing::sauce_record_bytes(fields);
     const sauce_reading reading = read_whole(to_bytes(file));
     ASSERT_EQ(reading.status, sauce_status::found);
     EXPECT_EQ(reading.record.title, "Title");

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "format_bytes.h"
 #include "formats/sauce.h"
 #include "scrtool/screen_source.h"
 
@@ -45,7 +46,7 @@ formats::sauce_reading record_of(int data_type, int file_type) {
 }
 
 TEST(format_table, recognises_a_format_by_its_record_then_its_start_then_its_name) {
-    const std::string xbin("XBIN\x1A\x04\x00\x01\x00\x10\x00", 11);
+    const std::string xbin = testing::xbin_file_header(4, 1, 0);
     const std::string cells = "A\x07";
     struct recognition {
         const char* name;

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "format_bytes.h"
 #include "formats/sauce.h"
 #include "formats/xbin.h"
 #include "scrtool/status.h"
@@ -28,18 +28,14 @@ struct record_says {
 
 // `data` and a record after it that says `says`, its FileSize the data's.
 std::string with_record(const std::string& data, const record_says& says) {
-    formats::sauce_record record;
-    record.date = "20260101";
+    testing::sauce_fields record;
+    record.file_size = static_cast<std::uint32_t>(data.size());
     record.data_type = says.data_type;
     record.file_type = says.file_type;
     record.tinfo1 = says.tinfo1;
     record.tflags = says.tflags;
     record.font_name = "IBM VGA";
-    record.file_size = formats::sauce_file_size(data.size());
-    std::vector<unsigned char> tail;
-    std::string error;
-    EXPECT_TRUE(formats::write_sauce(record, tail, error)) << error;
-    return data + std::string(tail.begin(), tail.end());
+    return data + testing::sauce_tail(record);
 }
 
 // Describes `bytes` as the regular file `name` that holds them, at -w
@@ -62,15 +58,15 @@ std::string screen(std::size_t size) { return std::string(size, '\x07'); }
 // An XBin file of width x 1 cells, with a palette whose colour 1 is pure
 // red when `flags` asks for one.
 std::string xbin(std::uint16_t width, std::uint8_t flags) {
-    auto header = formats::xbin_header_bytes(width, 1, false, false);
-    header[formats::XBIN_FLAGS_AT] = flags;
-    std::string bytes(header.begin(), header.end());
-    if ((flags & formats::XBIN_FLAG_PALETTE) != 0) {
-        std::string palette(formats::XBIN_PALETTE_SIZE, '\0');
-        palette[3] = '\x3f';
-        bytes += palette;
+    testing::xbin_parts xbin;
+    xbin.width = width;
+    xbin.flags = flags;
+    if ((flags & testing::XBIN_PALETTE) != 0) {
+        xbin.palette = std::string(48, '\0');
+        xbin.palette[3] = '\x3f';
     }
-    return bytes + std::string(2 * std::size_t{width}, 'x');
+    xbin.cells = std::string(2 * std::size_t{width}, 'x');
+    return testing::xbin_file(xbin);
 }
 
 constexpr std::uint8_t ICE_AND_NINE = 0x01 | 0x04;
@@ -108,7 +104,7 @@ const layout_case CASES[] = {
      screen_format::ansi, 160, 40, true, 9, "IBM VGA"},
     {"ascii_by_its_record_at_the_width_option", with_record(screen(160), {1, 0, 0, 40}), 7,
      screen_format::ansi, 160, 7, false, 8, "IBM VGA"},
-    {"xbin", xbin(40, formats::XBIN_FLAG_NON_BLINK), 0, screen_format::xbin, 91, 40, true, 8, ""},
+    {"xbin", xbin(40, testing::XBIN_NON_BLINK), 0, screen_format::xbin, 91, 40, true, 8, ""},
     {"xbin_with_a_record", with_record(xbin(40, 0), {6, 0, 0, 40}), 0, screen_format::xbin, 91, 40,
      false, 8, ""},
     {"xbin_at_the_width_option", xbin(40, 0), 20, screen_format::xbin, 91, 20, false, 8, ""},
@@ -173,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(cases, described_screen, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(screen_layout, takes_an_xbin_palette_from_the_first_bytes) {
-    std::string bytes = xbin(4, formats::XBIN_FLAG_PALETTE);
+    std::string bytes = xbin(4, testing::XBIN_PALETTE);
     screen_layout layout;
     ASSERT_EQ(describe_bytes(bytes, 0, layout), STATUS_OK);
     ASSERT_TRUE(layout.palette.has_value());
@@ -190,7 +186,7 @@ TEST(screen_layout, refuses_what_is_not_a_screen) {
     } const cases[] = {
         {"an odd size", screen(3)},
         {"an odd size before a record", with_record(screen(161), {5, 20})},
-        {"an XBin header cut short", std::string("XBIN\x1a\x01", 6)},
+        {"an XBin header cut short", xbin(1, 0).substr(0, 6)},
         {"an XBin width of 0", xbin(0, 0)},
     };
     for (const refusal& c : cases) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "format_bytes.h"
+
 namespace txtcel::formats {
 namespace {
 
@@ -17,23 +19,18 @@ using bytes = std::vector<unsigned char>;
 
 bytes to_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
-// The header bytes for the given fields, built by hand.
-std::string header(std::uint16_t width, std::uint16_t height, unsigned char font_height,
-                   unsigned char flags) {
-    return std::string("XBIN\x1A", 5) + static_cast<char>(width & 0xFF) +
-           static_cast<char>(width >> 8) + static_cast<char>(height & 0xFF) +
-           static_cast<char>(height >> 8) + static_cast<char>(font_height) +
-           static_cast<char>(flags);
-}
+using testing::xbin_file_header;
 
 TEST(xbin_header_bytes, are_the_format_header_for_the_writer) {
     const auto written = xbin_header_bytes(80, 25, false, false);
-    EXPECT_EQ(bytes(written.begin(), written.end()), to_bytes(header(80, 25, 16, 0)));
+    EXPECT_EQ(bytes(written.begin(), written.end()), to_bytes(xbin_file_header(80, 25, 0)));
     const auto both = xbin_header_bytes(0x1234, 0xFFFF, true, true);
-    EXPECT_EQ(bytes(both.begin(), both.end()), to_bytes(header(0x1234, 0xFFFF, 16, 0x0C)));
+    EXPECT_EQ(bytes(both.begin(), both.end()), to_bytes(xbin_file_header(0x1234, 0xFFFF, 0x0C)));
     EXPECT_TRUE(is_xbin(both.data(), both.size()));
     EXPECT_FALSE(is_xbin(both.data(), 4));
-    EXPECT_FALSE(is_xbin(reinterpret_cast<const unsigned char*>("XBIN\x1B"), 5));
+    std::string no_eof_byte = xbin_file_header(80, 25, 0);
+    no_eof_byte[4] = '\x1B';
+    EXPECT_FALSE(is_xbin(reinterpret_cast<const unsigned char*>(no_eof_byte.data()), 5));
 }
 
 TEST(parse_xbin_header, finds_the_parts_in_order) {
@@ -53,7 +50,7 @@ TEST(parse_xbin_header, finds_the_parts_in_order) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("flags " + std::to_string(c.flags));
-        const bytes file = to_bytes(header(80, 25, c.font_height, c.flags));
+        const bytes file = to_bytes(xbin_file_header(80, 25, c.flags, c.font_height));
         xbin_header parsed;
         std::string error;
         ASSERT_TRUE(parse_xbin_header(file.data(), file.size(), c.cells_offset, parsed, error))
@@ -83,28 +80,30 @@ void PrintTo(const header_case& c, std::ostream* os) { *os << c.name; }
 
 const header_case HEADER_CASES[] = {
     {"empty", "", 0, "XBin header is cut short: the file has 0 of its 11 bytes"},
-    {"id_only", "XBIN\x1A", 5, "XBin header is cut short: the file has 5 of its 11 bytes"},
-    {"ten_bytes", header(80, 25, 16, 0).substr(0, 10), 10,
+    {"id_only", xbin_file_header(80, 25, 0).substr(0, 5), 5,
+     "XBin header is cut short: the file has 5 of its 11 bytes"},
+    {"ten_bytes", xbin_file_header(80, 25, 0).substr(0, 10), 10,
      "XBin header is cut short: the file has 10 of its 11 bytes"},
-    {"another_id", "XBIM" + header(80, 25, 16, 0).substr(4), 11,
+    {"another_id", "XBIM" + xbin_file_header(80, 25, 0).substr(4), 11,
      "XBin ID is missing: the file does not start with \"XBIN\" and 0x1A"},
-    {"no_eof_byte_in_id", "XBIN " + header(80, 25, 16, 0).substr(5), 11,
+    {"no_eof_byte_in_id", "XBIN " + xbin_file_header(80, 25, 0).substr(5), 11,
      "XBin ID is missing: the file does not start with \"XBIN\" and 0x1A"},
-    {"width_0", header(0, 25, 16, 0), 11, "XBin width is 0"},
-    {"height_0", header(80, 0, 16, 0), 11, "XBin height is 0"},
-    {"font_height_0", header(80, 25, 0, 0x02), 11, "XBin font height 0 is outside 1 to 32"},
-    {"font_height_33", header(80, 25, 33, 0x02), 11 + 33 * 256,
+    {"width_0", xbin_file_header(0, 25, 0), 11, "XBin width is 0"},
+    {"height_0", xbin_file_header(80, 0, 0), 11, "XBin height is 0"},
+    {"font_height_0", xbin_file_header(80, 25, 0x02, 0), 11,
+     "XBin font height 0 is outside 1 to 32"},
+    {"font_height_33", xbin_file_header(80, 25, 0x02, 33), 11 + 33 * 256,
      "XBin font height 33 is outside 1 to 32"},
-    {"palette_cut_short", header(80, 25, 16, 0x01), 11 + 47,
+    {"palette_cut_short", xbin_file_header(80, 25, 0x01), 11 + 47,
      "XBin palette is cut short: the file ends 47 bytes into its 48"},
-    {"palette_missing", header(80, 25, 16, 0x01), 11,
+    {"palette_missing", xbin_file_header(80, 25, 0x01), 11,
      "XBin palette is cut short: the file ends 0 bytes into its 48"},
-    {"font_cut_short", header(80, 25, 16, 0x03), 59 + 4095,
+    {"font_cut_short", xbin_file_header(80, 25, 0x03), 59 + 4095,
      "XBin font is cut short: the file ends 4095 bytes into its 4096"},
-    {"font_of_512_cut_short", header(80, 25, 16, 0x12), 11 + 4096,
+    {"font_of_512_cut_short", xbin_file_header(80, 25, 0x12), 11 + 4096,
      "XBin font is cut short: the file ends 4096 bytes into its 8192"},
     // The caller's buffer is shorter than the header of a longer file.
-    {"buffer_short", header(80, 25, 16, 0).substr(0, 8), 4000,
+    {"buffer_short", xbin_file_header(80, 25, 0).substr(0, 8), 4000,
      "XBin reader was given only 8 of the header's 11 bytes"},
 };
 
@@ -183,7 +182,8 @@ TEST(xbin_decoder, reads_each_kind_of_run) {
                                  cell('C', 5) + cell('D', 6) + cell('E', 6) + cell('F', 6) +
                                  cell('G', 6) + cell('H', 7) + cell('H', 7) + cell('H', 7);
     bytes file = stream;
-    file.insert(file.end(), {0x1A, 'S', 'A', 'U', 'C', 'E'});
+    const std::string tail = testing::sauce_tail({});
+    file.insert(file.end(), tail.begin(), tail.end());
     const decoded result = decode_whole(3, 4, true, file);
     EXPECT_TRUE(result.finished) << result.error;
     EXPECT_EQ(result.cells, to_bytes(expected));
@@ -236,13 +236,14 @@ TEST_P(xbin_decoder_pieces, give_the_cells_of_the_whole) {
     for (int i = 0; i < 64; ++i) cells.insert(cells.end(), {'Y', 0x1E});
     for (int i = 0; i < 10; ++i) cells.insert(cells.end(), {'Z', 0x1D});
     cells.insert(cells.end(), {'p', 1, 'q', 2});
-    stream.insert(stream.end(), {0x1A, 'S', 'A'});
+    const std::string tail = testing::sauce_tail({});
+    stream.insert(stream.end(), tail.begin(), tail.end());
 
     const decoded result =
         decode_in_pieces(width, 11, true, stream, GetParam().piece, GetParam().out_size);
     EXPECT_TRUE(result.finished) << result.error;
     EXPECT_EQ(result.cells, cells);
-    EXPECT_EQ(result.consumed, stream.size() - 3);
+    EXPECT_EQ(result.consumed, stream.size() - tail.size());
 
     // The plain image too.
     const decoded plain =
