@@ -235,6 +235,18 @@ TEST_F(png_run, never_draws_a_record_as_cells) {
     }
 }
 
+// An XBin file ends with its last cell: what follows, however long, is not
+// drawn, from a file or a pipe, as show and text do not show it.
+TEST_F(png_run, draws_an_xbin_file_to_its_last_cell) {
+    const std::string xbin = testing::xbin_file(8, 3, 0, every_glyph(1).substr(0, 48));
+    picture plain = draw("plain.xb", xbin);
+    const std::string after(40000, '\x55');
+    EXPECT_EQ(difference(draw("after.xb", xbin + after), plain), "");
+    run_result piped = run({"png", "-o", "-", "-"}, xbin + after);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, read_file(dir / "plain.xb.png"));
+}
+
 TEST_F(png_run, draws_a_last_row_that_is_not_full_filled_with_blanks_of_the_last_attribute) {
     // Nine cells of glyphs, then a full block in white on red.
     const std::string first_cells = every_glyph(1).substr(0, 18) + cells(0xDB, 0x4F, 1);
