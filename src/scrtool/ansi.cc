@@ -74,8 +74,8 @@ std::vector<unsigned char> record_bytes(const formats::sauce_record& record,
 
 // Writes the cells of the source, read from their first, as ANSI, with a
 // record unless --no-sauce.
-int write_cells(const ansi_options& options, screen_source& source,
-                const std::string& output_name) {
+int write_as_ansi(const ansi_options& options, screen_source& source,
+                  const std::string& output_name) {
     input_file& input = *source.input;
     const screen_layout& layout = source.layout;
     const bool ice = options.ice || layout.ice;
@@ -144,7 +144,7 @@ int write_ansi(const ansi_options& options, input_file& input, const std::string
         if (places.count > 0) return refuse_controls(input.name, places);
         if (int status = read_again(source)) return status;
     }
-    return write_cells(options, source, output_name);
+    return write_as_ansi(options, source, output_name);
 }
 
 int extract(const ansi_options& options, input_file& input, const std::string& output_name) {
@@ -157,13 +157,7 @@ int extract(const ansi_options& options, input_file& input, const std::string& o
     if (int status = open_output(output_name, input, output)) return status;
     byte_writer out;
     if (!out.start(output)) return finish_output(output, STATUS_FAILED);
-    std::uint64_t size = 0;
-    const unsigned char* cells;
-    std::size_t count;
-    while (!out.failed() && next_cells(source, cells, count)) {
-        out.put(cells, 2 * count);
-        size += 2 * count;
-    }
+    const std::uint64_t size = write_cells(source, out);
     // A file with a record keeps it, now a screen image's; a file without
     // one gets one only where bare cells would lose the width or iCE.
     const bool found = layout.record.status == sauce_status::found;

@@ -138,6 +138,17 @@ bool next_cells(screen_source& source, const unsigned char*& cells, std::size_t&
     return source.reader->next(source, cells, count);
 }
 
+std::uint64_t write_cells(screen_source& source, byte_writer& out) {
+    std::uint64_t bytes = 0;
+    const unsigned char* cells;
+    std::size_t count;
+    while (!out.failed() && next_cells(source, cells, count)) {
+        out.put(cells, 2 * count);
+        bytes += 2 * count;
+    }
+    return bytes;
+}
+
 int read_again(screen_source& source) {
     if (source.status != STATUS_OK) return STATUS_FAILED;
     if (source.reader->again(source)) {

@@ -122,6 +122,10 @@ int open_screen_run(const std::string& input_name, const source_request& request
 // false at the end, or after a failure, which source.status then tells.
 bool next_cells(screen_source& source, const unsigned char*& cells, std::size_t& count);
 
+// Writes the cells of the source to `out`, as a screen image's bytes, until
+// they end or a write fails. Returns the bytes written.
+std::uint64_t write_cells(screen_source& source, byte_writer& out);
+
 // Reads the cells again from the first, for a subcommand that looks at them
 // all before it writes: held cells (a canvas) are delivered again, a file
 // is read again from its start. Returns STATUS_OK, or STATUS_FAILED after

@@ -104,13 +104,7 @@ int extract(const xbin_options& options, input_file& input) {
     if (int status = open_output(options.output, input, output)) return status;
     byte_writer out;
     if (!out.start(output)) return finish_output(output, STATUS_FAILED);
-    std::uint64_t bytes = 0;
-    const unsigned char* cells;
-    std::size_t count;
-    while (!out.failed() && next_cells(source, cells, count)) {
-        out.put(cells, 2 * count);
-        bytes += 2 * count;
-    }
+    const std::uint64_t bytes = write_cells(source, out);
     // A screen image has no palette and no font, and only a record can say
     // its width and its iCE colours.
     if (source.layout.palette) {
