@@ -206,7 +206,8 @@ int say_size(const sauce_options& options, screen_source& source, sauce_record& 
             return STATUS_OK;
         case record_kind::character:
             if (int status = start_cells(source)) return status;
-            formats::set_ansi_size(record, layout.width, *layout.cells / layout.width);
+            // Rows not counted are left unsaid.
+            formats::set_ansi_size(record, layout.width, layout.cells.value_or(0) / layout.width);
             record.tflags = formats::with_sauce_ice_colours(record.tflags, layout.ice);
             return STATUS_OK;
         case record_kind::binary_text: {

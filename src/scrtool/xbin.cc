@@ -143,8 +143,14 @@ int run_xbin(const xbin_options& options) {
     if (int status = start_cells(source)) return status;
     const screen_layout& layout = source.layout;
     const std::uint64_t width = layout.width;
-    // A spooled input's cells are counted before they are read.
-    std::uint64_t cells = *layout.cells;
+    // The header needs the height first: a spooled input's cells are
+    // counted before they are read, in every format that can be converted.
+    if (!layout.cells) {
+        complain_about(input.name, std::string("is ") + layout.row->called +
+                                       ", whose cells are not counted before they are read");
+        return STATUS_FAILED;
+    }
+    const std::uint64_t cells = *layout.cells;
     std::uint64_t rows = (cells + width - 1) / width;
     if (cells == 0) {
         complain_about(input.name, "is empty: an XBin file holds at least one cell");
