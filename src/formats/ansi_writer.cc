@@ -81,7 +81,7 @@ void ansi_writer::put_rendition(const unsigned char* cell, rendition& state,
     if ((foreground & 7U) != (state.foreground & 7U)) {
         parameters.add(30 + TERMINAL_COLOUR[foreground & 7U]);
     }
-    if (background != state.background) parameters.add(40 + TERMINAL_COLOUR[background]);
+    if (background != state.background) parameters.add(40 + TERMINAL_COLOUR[background & 7U]);
     if (parameters.size > 0) {
         out += "\x1b[";
         out.append(parameters.text, parameters.size);
