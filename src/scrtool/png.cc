@@ -88,15 +88,19 @@ canvas_limits canvas_limits_of(const picture_shape& shape) {
     return limits;
 }
 
-// The most cells of a picture in `font`: a pipe that brings more is
-// refused before it is all read.
-std::uint64_t most_cells_in(std::uint8_t font) {
-    return MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height_of(font));
+// The most bytes of cells a pipe may bring in `font`, refused before it is
+// all read: the largest picture's cells, with a record after them. Fewer
+// bytes than that, a few cells past the largest picture, are refused for
+// the picture they make.
+std::uint64_t most_bytes_in(std::uint8_t font) {
+    const std::uint64_t most_cells =
+        MAX_PICTURE_PIXELS / (std::uint64_t{NARROW_LETTER} * cell_height_of(font));
+    return 2 * most_cells + formats::SAUCE_MAX_TAIL;
 }
 
-// Reads every cell of the source. A pipe that brings more than `most_cells`
-// cells is refused, having said so, before it is all read.
-int gather(screen_source& source, std::uint64_t most_cells, held_cells& held) {
+// Reads every cell of the source. A pipe whose cells take more than `most`
+// bytes is refused, having said so, before it is all read.
+int gather(screen_source& source, std::uint64_t most, held_cells& held) {
     if (source.layout.cells) {
         const std::uint64_t width = source.layout.width;
         const std::uint64_t rows = (*source.layout.cells + width - 1) / width;
@@ -107,9 +111,7 @@ int gather(screen_source& source, std::uint64_t most_cells, held_cells& held) {
     const unsigned char* cells;
     std::size_t count;
     while (next_cells(source, cells, count)) {
-        if (held.count + count > most_cells) {
-            // As many bytes as the cells take, with a record after them.
-            const std::uint64_t most = 2 * most_cells + formats::SAUCE_MAX_TAIL;
+        if (2 * (held.count + count) > most) {
             return source.fail("is more than " + std::to_string(most) +
                                " bytes, more than the cells of the largest picture take");
         }
@@ -237,7 +239,7 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
     source.request.limits = canvas_limits_of(known);
     held_cells held;
     int status = start_cells(source);
-    if (status == STATUS_OK) status = gather(source, most_cells_in(picture.font), held);
+    if (status == STATUS_OK) status = gather(source, most_bytes_in(picture.font), held);
     if (status != STATUS_OK) {
         picture.memory_short = source.memory_short;
         return status;

@@ -106,7 +106,7 @@ int open_input(const std::string& name, input_file& input) {
             complain_about(input.name, "cannot open: " + platform::error_text());
             return STATUS_FAILED;
         }
-        input.file = platform::standard_input();
+        input.file.take(platform::standard_input());
     } else if (!platform::open_for_reading(name.c_str(), input.file)) {
         complain_about(input.name, "cannot open: " + platform::error_text());
         return STATUS_FAILED;
@@ -161,8 +161,9 @@ int spool_input(input_file& input, const unsigned char* first, std::size_t first
         }
         size += static_cast<std::uint64_t>(got);
     }
-    if (input.name != STANDARD_STREAM) platform::close_file(input.file);
-    input.file = spool;
+    // Standard input is left open, as it was found.
+    if (input.name == STANDARD_STREAM) input.file.let_go();
+    input.file.take(spool);
     input.regular = true;
     input.size = size;
     return STATUS_OK;

@@ -24,8 +24,8 @@ constexpr const char* STANDARD_STREAM = "-";
 // The code page of text read or written.
 enum class encoding { cp437, utf8 };
 
-// An input's open file, closed when it goes, or when another is moved
-// into its place. A platform::file assigned to it is taken as it is.
+// An input's open file, closed when it goes, or when another is moved or
+// taken into its place.
 class input_handle : public platform::file {
   public:
     input_handle() = default;
@@ -42,9 +42,10 @@ class input_handle : public platform::file {
     input_handle& operator=(const input_handle&) = delete;
     ~input_handle() { platform::close_file(*this); }
 
-    input_handle& operator=(const platform::file& given) noexcept {
+    // Holds `given`, having closed the file it held.
+    void take(const platform::file& given) noexcept {
+        platform::close_file(*this);
         platform::file::operator=(given);
-        return *this;
     }
     // Holds the file no more, unclosed: for a caller that gave it to a
     // stream that closes it.

@@ -837,6 +837,24 @@ TEST_F(png_run, refuses_an_oversized_input_before_reading_it) {
     EXPECT_EQ(files(), names{});
 }
 
+// A pipe with a few cells more than the largest picture holds, but fewer
+// bytes than the bound a larger pipe is refused by, is refused for its rows,
+// as the file of the same bytes is: no message gives it more bytes than it
+// brought.
+TEST_F(png_run, refuses_a_pipe_just_past_the_largest_picture_by_its_rows) {
+    const std::string cells(std::size_t{10000600}, '\0');
+    const std::string expected =
+        "62504 rows is more than a PNG picture holds: at most 62500 rows of 16 pixels\n";
+    write_file(dir / "tall.scr", cells);
+    run_result r = run({"png", "-o", "file.png", "tall.scr"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scrtool: tall.scr: " + expected);
+    r = run({"png", "-o", "pipe.png"}, cells);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "scrtool: -: " + expected);
+    EXPECT_EQ(files(), names{"tall.scr"});
+}
+
 // ANSI art's canvas is held to what a picture can hold from the record's
 // height on and as it grows, so that under an address space far smaller
 // than either canvas would take it is refused for its size, not for memory.
