@@ -213,9 +213,6 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
     return STATUS_OK;
 }
 
-}  // namespace txtcel::scrtool
-
-namespace txtcel::scrtool {
 namespace {
 
 class canvas_reader final : public format_reader {

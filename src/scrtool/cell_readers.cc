@@ -15,9 +15,8 @@
 namespace txtcel::scrtool {
 namespace {
 
-constexpr std::size_t DECODED_SIZE = std::size_t{256} * 1024;
-// What a pipe holds back: the most a record can take at the end of a file.
-constexpr std::size_t HOLD = formats::SAUCE_MAX_TAIL;
+constexpr std::size_t DECODED_SIZE = screen_source::LOAD_SIZE;
+constexpr std::size_t HOLD = screen_source::HOLD;
 
 // Returns true when `size` bytes are whole cells; otherwise fails, having
 // said so, and returns false.
@@ -25,6 +24,19 @@ bool whole_cells(screen_source& source, std::uint64_t size) {
     if (check_whole_cells(source.input->name, size) == STATUS_OK) return true;
     source.failed();
     return false;
+}
+
+// A pipe read as a screen image whose record, found at its end, says it is
+// of another format is said to be, with how to read it so.
+void warn_of_another_format(const screen_source& source) {
+    if (source.request.from) return;
+    const format_row& said = recognise_format("", source.ending_record, nullptr, 0);
+    if (said.format == source.layout.format()) return;
+    complain_about(source.input->name, std::string("warning: its record says it is ") +
+                                           said.called +
+                                           ", which a pipe is read as only with "
+                                           "--from " +
+                                           said.name);
 }
 
 class image_reader final : public format_reader {
@@ -89,6 +101,7 @@ class image_reader final : public format_reader {
                 return false;
             }
             source.ending_record = tail;
+            warn_of_another_format(source);
             std::uint64_t data =
                 tail.status == formats::sauce_status::found ? tail.data_size : source.read_so_far;
             if (!whole_cells(source, data)) return false;

@@ -126,13 +126,13 @@ int gather(screen_source& source, std::uint64_t most, held_cells& held) {
     return source.status;
 }
 
-// The 6 bits a channel of `colour` has in an XBin palette.
+// The 6 bits of an XBin palette that a channel of 0 to 255 comes from.
 unsigned char six_bits(int channel) {
     return static_cast<unsigned char>((channel * 63 + 254) / 255);
 }
 
-// Makes an uncompressed XBin file of `rows` rows of the cells, with the
-// layout's palette and font, into `out`. Returns STATUS_OK, or
+// Makes an uncompressed XBin file of the cells, in the rows of `shape`,
+// with the layout's palette and font, into `out`. Returns STATUS_OK, or
 // STATUS_FAILED after saying why.
 int make_xbin(const std::string& name, const screen_layout& layout, const picture_shape& shape,
               bool ice, held_cells& held, drawing& out) {

@@ -220,7 +220,7 @@ int say_size(const sauce_options& options, screen_source& source, sauce_record& 
             return STATUS_USAGE;
         }
     }
-    return STATUS_FAILED;
+    return STATUS_FAILED;  // not a kind of record: the switch names them all
 }
 
 }  // namespace

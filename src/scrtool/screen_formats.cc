@@ -30,8 +30,9 @@ constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
 // cell_readers.cc); its lay_out (screen_layout.h), which takes what its
 // record, its first bytes and -w say; and its row here, which says how it
 // is recognised, whether a pipe is spooled for it, and what its record is.
-// Every subcommand then reads it. Its tests are its cases of recognition
-// (screen_formats_test.cc), a file of it for every subcommand
+// Every subcommand then reads it, and --from takes its name; the manual's
+// list of formats says how it is recognised. Its tests are its cases of
+// recognition (screen_formats_test.cc), a file of it for every subcommand
 // (every_format_test.cc) and seeds of it for the screen fuzz target.
 // clang-format off
 const format_row ROWS[] = {
@@ -80,13 +81,6 @@ const format_row& format_row_of(screen_format format) {
     }
     platform::write_standard_error("scrtool: internal error: a format has no row in the table\n");
     std::abort();
-}
-
-const format_row* format_named(std::string_view name) {
-    for (const format_row& row : ROWS) {
-        if (name == row.name) return &row;
-    }
-    return nullptr;
 }
 
 bool named_as(const format_row& row, std::string_view name) {

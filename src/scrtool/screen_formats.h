@@ -15,8 +15,9 @@ struct sauce_reading;
 
 namespace txtcel::scrtool {
 
-// The formats, one name a row of the table. A name here without its row
-// fails the table's check at the start of every run (format_row_of).
+// The formats, one name a row of the table. A name here without its row is
+// a fault that format_row_of reports, ending the run, wherever the format
+// is asked for; the table's tests ask for every row.
 enum class screen_format {
     image,  // a screen image: bare cells, 2 bytes each, a row after another
     xbin,   // an XBin file: a header, its palette and font, the cells
@@ -77,9 +78,6 @@ const format_row* format_rows(std::size_t& count);
 // The row of `format`. Every format has one; a format without its row is
 // a fault of the table, reported and ended at once.
 const format_row& format_row_of(screen_format format);
-
-// The row named `name` for --from, or null.
-const format_row* format_named(std::string_view name);
 
 // Whether `name` ends in one of the row's endings, in any case.
 bool named_as(const format_row& row, std::string_view name);

@@ -122,8 +122,8 @@ int describe_file(input_file& input, const formats::sauce_reading& record, std::
 // record and the size of its data are found at its end, so whole cells are
 // for its reader to check then. Returns STATUS_OK, or STATUS_FAILED after
 // saying why.
-// A pipe is found to be a format only by its first bytes (it has no name,
-// and its record is at its end).
+// A pipe's record is at its end: it is found to be a format by its first
+// bytes, or by the name of a named pipe.
 int describe_pipe(const input_file& input, const unsigned char* head, std::size_t size, bool ended,
                   std::uint64_t width, screen_layout& layout, format_choice from = std::nullopt);
 

@@ -10,9 +10,6 @@
 namespace txtcel::scrtool {
 namespace {
 
-constexpr std::size_t LOAD_SIZE = std::size_t{256} * 1024;
-// What a pipe holds back: the most a record can take at the end of a file.
-constexpr std::size_t HOLD = formats::SAUCE_MAX_TAIL;
 // The first bytes of a pipe that say what it is: an XBin header, the
 // longest start a format is known by.
 constexpr std::size_t PIPE_HEAD = formats::XBIN_HEADER_SIZE;
@@ -87,7 +84,7 @@ int describe_screen_source(input_file& input, const source_request& request,
     if (request.from && format_row_of(*request.from).spooled && spool_input(input) != STATUS_OK) {
         return source.failed();
     }
-    source.capacity = HOLD + LOAD_SIZE;
+    source.capacity = screen_source::HOLD + screen_source::LOAD_SIZE;
     source.buffer = make_byte_buffer(source.capacity);
     if (!source.buffer) return source.fail_for_memory("no memory for the input buffer");
     if (input.regular) {
@@ -103,8 +100,8 @@ int describe_screen_source(input_file& input, const source_request& request,
         return source.failed();
     }
     if (!source.layout.row->spooled) return STATUS_OK;
-    // Found by its first bytes to be a format read as a file: what was read
-    // of the pipe goes into the spool file first.
+    // Found by its first bytes or its name to be a format read as a file:
+    // what was read of the pipe goes into the spool file first.
     if (spool_input(input, source.buffer.get(), source.held) != STATUS_OK) return source.failed();
     source.held = 0;
     source.read_so_far = 0;

@@ -50,6 +50,12 @@ class format_reader {
 };
 
 struct screen_source {
+    // The bytes read, and cells decoded, at a time.
+    static constexpr std::size_t LOAD_SIZE = std::size_t{256} * 1024;
+    // What a pipe holds back: the most a record can take at the end of a
+    // file.
+    static constexpr std::size_t HOLD = formats::SAUCE_MAX_TAIL;
+
     input_file* input = nullptr;
     source_request request;
     screen_layout layout;

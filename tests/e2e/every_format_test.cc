@@ -1,9 +1,13 @@
 // Every subcommand over every format: one screen, written as a screen image,
 // an XBin file and ANSI art, reads the same through each subcommand, from a
 // file and from a pipe.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_binary.h"
@@ -97,6 +101,32 @@ TEST_F(every_format, reads_each_from_a_pipe_as_from_a_file) {
     // An XBin file is known by its start, through a pipe too.
     run_result r = run({"text"}, read_file(dir / "screen.xb"));
     EXPECT_EQ(r.out, "Hi \xE2\x96\x88x\nok!\n");
+}
+
+// A pipe is known by its name's ending, as a file is, and spooled for a
+// format read as a file; one read as a screen image whose record at its
+// end says another format is said to be.
+TEST_F(every_format, reads_a_pipe_as_its_name_or_its_record_says) {
+    ASSERT_EQ(mkfifo((dir / "fifo.ans").c_str(), 0600), 0);
+    const std::string art = read_file(dir / "screen.ans");
+    std::thread writer([&] {
+        int fifo = open((dir / "fifo.ans").c_str(), O_WRONLY);
+        if (fifo < 0) return;
+        EXPECT_EQ(write(fifo, art.data(), art.size()), static_cast<ssize_t>(art.size()));
+        close(fifo);
+    });
+    run_result r = run({"text", "fifo.ans"});
+    writer.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Hi \xE2\x96\x88x\nok!\n");
+
+    r = run({"text", "-"}, art);
+    EXPECT_NE(r.err.find("scrtool: -: warning: its record says it is ANSI art, which a pipe is "
+                         "read as only with --from ansi\n"),
+              std::string::npos)
+        << r.err;
+    r = run({"text", "--from", "screen", "-"}, art);
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
 }
 
 TEST_F(every_format, converts_each_alike) {

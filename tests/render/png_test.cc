@@ -294,6 +294,10 @@ TEST_F(png_run, draws_bit_7_as_blink_or_as_a_bright_background_as_asked) {
     for (int i = 0; i < 16; ++i) reds.palette += std::string("\x3f\x00\x00", 3);
     reds.flags = XBIN_PALETTE;
     reds.cells = blank;
+    // Only the low 6 bits of a palette byte are its colour, as show takes it.
+    testing::xbin_parts high_bits = reds;
+    high_bits.palette.clear();
+    for (int i = 0; i < 16; ++i) high_bits.palette += std::string("\xff\xc0\x40", 3);
     struct bit_7_case {
         const char* name;
         std::string bytes;
@@ -313,6 +317,7 @@ TEST_F(png_run, draws_bit_7_as_blink_or_as_a_bright_background_as_asked) {
          {},
          VGA[9]},
         {"an XBin palette of 16 reds, 6 bits each", xbin_file(reds), {}, {255, 0, 0}},
+        {"bits above the 6 of a palette byte", xbin_file(high_bits), {}, {255, 0, 0}},
     };
     for (const bit_7_case& c : cases) {
         picture image = draw("bit7.bin", c.bytes, c.arguments);

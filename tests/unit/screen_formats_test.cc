@@ -16,7 +16,7 @@
 namespace txtcel::scrtool {
 namespace {
 
-TEST(format_table, finds_each_row_by_its_format_and_its_name) {
+TEST(format_table, finds_each_row_by_its_format) {
     std::size_t count = 0;
     const format_row* rows = format_rows(count);
     // One row a format of screen_format: a new format is a new row.
@@ -25,14 +25,11 @@ TEST(format_table, finds_each_row_by_its_format_and_its_name) {
     for (std::size_t i = 0; i < count; ++i) {
         const format_row& row = rows[i];
         EXPECT_EQ(&format_row_of(row.format), &row) << row.name;
-        EXPECT_EQ(format_named(row.name), &row) << row.name;
         EXPECT_TRUE(names.insert(row.name).second) << row.name << " named twice";
         EXPECT_NE(row.lay_out, nullptr) << row.name;
         EXPECT_NE(row.reader, nullptr) << row.name;
         EXPECT_NE(row.reader(), nullptr) << row.name;
     }
-    EXPECT_EQ(format_named("image"), nullptr);
-    EXPECT_EQ(format_named(""), nullptr);
 }
 
 // A record of `data_type` and `file_type`, found; or none.
