@@ -208,6 +208,7 @@ int say_size(const sauce_options& options, screen_source& source, sauce_record& 
             if (int status = start_cells(source)) return status;
             // Rows not counted are left unsaid.
             formats::set_ansi_size(record, layout.width, layout.cells.value_or(0) / layout.width);
+            record.file_type = layout.row->written.file_type;
             record.tflags = formats::with_sauce_ice_colours(record.tflags, layout.ice);
             return STATUS_OK;
         case record_kind::binary_text: {

@@ -14,11 +14,13 @@
 namespace txtcel::scrtool {
 namespace {
 
-const record_type ANSI_RECORDS[] = {
+constexpr record_type ANSI_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ANSI};
+constexpr record_type ANSI_RECORDS[] = {
     {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ASCII},
-    {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ANSI},
+    ANSI_RECORD,
 };
 const char* const ANSI_ENDINGS[] = {".ans"};
+constexpr record_type BINARY_TEXT = {formats::SAUCE_DATA_BINARY_TEXT, 0, true};
 constexpr std::string_view NO_MAGIC;
 constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
 
@@ -38,16 +40,21 @@ constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
 const format_row ROWS[] = {
     // format, --from, what messages call it,
     //   records that say it, the start of its files, its name endings,
-    //   its lay_out, a pipe spooled, its own font, its record, its reader
+    //   whether the name wins over a record of text,
+    //   its lay_out, a pipe spooled, its own font,
+    //   how its record says its size, the record sauce add writes, its reader
     {screen_format::image, "screen", "a screen image",
-     nullptr, 0, NO_MAGIC, nullptr, 0,
-     lay_out_image, false, false, record_kind::binary_text, make_image_reader},
+     nullptr, 0, NO_MAGIC, nullptr, 0, false,
+     lay_out_image, false, false,
+     record_kind::binary_text, BINARY_TEXT, make_image_reader},
     {screen_format::xbin, "xbin", "an XBin file",
-     nullptr, 0, XBIN_MAGIC, nullptr, 0,
-     lay_out_xbin, false, true, record_kind::xbin, make_xbin_reader},
+     nullptr, 0, XBIN_MAGIC, nullptr, 0, false,
+     lay_out_xbin, false, true,
+     record_kind::xbin, {formats::SAUCE_DATA_XBIN, 0}, make_xbin_reader},
     {screen_format::ansi, "ansi", "ANSI art",
-     ANSI_RECORDS, std::size(ANSI_RECORDS), NO_MAGIC, ANSI_ENDINGS, std::size(ANSI_ENDINGS),
-     lay_out_ansi, true, false, record_kind::character, make_canvas_reader},
+     ANSI_RECORDS, std::size(ANSI_RECORDS), NO_MAGIC, ANSI_ENDINGS, std::size(ANSI_ENDINGS), false,
+     lay_out_ansi, true, false,
+     record_kind::character, ANSI_RECORD, make_canvas_reader},
 };
 // clang-format on
 
@@ -58,7 +65,7 @@ bool said_by_record(const format_row& row, const formats::sauce_reading& reading
     if (reading.status != formats::sauce_status::found) return false;
     return std::any_of(row.records, row.records + row.record_count, [&reading](record_type type) {
         return type.data_type == reading.record.data_type &&
-               type.file_type == reading.record.file_type;
+               (type.any_file_type || type.file_type == reading.record.file_type);
     });
 }
 
@@ -95,10 +102,17 @@ bool named_as(const format_row& row, std::string_view name) {
 const format_row& recognise_format(std::string_view name, const formats::sauce_reading& record,
                                    const unsigned char* head, std::size_t size) {
     for (const format_row& row : ROWS) {
-        if (said_by_record(row, record)) return row;
+        if (starts_with_magic(row, head, size)) return row;
+    }
+    const bool text_record = record.status != formats::sauce_status::found ||
+                             (record.record.data_type == formats::SAUCE_DATA_CHARACTER &&
+                              (record.record.file_type == formats::SAUCE_FILE_ASCII ||
+                               record.record.file_type == formats::SAUCE_FILE_ANSI));
+    for (const format_row& row : ROWS) {
+        if (row.name_over_text_record && text_record && named_as(row, name)) return row;
     }
     for (const format_row& row : ROWS) {
-        if (starts_with_magic(row, head, size)) return row;
+        if (said_by_record(row, record)) return row;
     }
     for (const format_row& row : ROWS) {
         if (named_as(row, name)) return row;

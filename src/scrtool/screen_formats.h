@@ -31,18 +31,20 @@ struct screen_layout;
 struct layout_start;
 class format_reader;
 
-// The kind of SAUCE record that describes a format's data, as sauce add
-// writes it and as a converted file's record is filled in.
+// How a SAUCE record says the size of a format's data, as sauce add
+// writes it: its DataType and FileType are the row's `written`.
 enum class record_kind {
     binary_text,  // BinaryText: the width in FileType
     xbin,         // XBin: the width and the height in TInfo1 and TInfo2
-    character,    // Character, ANSi: the width and the rows in TInfo1 and TInfo2
+    character,    // Character: the width and the rows in TInfo1 and TInfo2
 };
 
-// A SAUCE record's DataType and FileType.
+// A SAUCE record's DataType and FileType; with `any_file_type`, a record
+// of the DataType whatever its FileType says (BinaryText's is its width).
 struct record_type {
     std::uint8_t data_type;
     std::uint8_t file_type;
+    bool any_file_type = false;
 };
 
 struct format_row {
@@ -55,6 +57,10 @@ struct format_row {
     std::string_view magic;      // the bytes a file of it starts with; empty for none
     const char* const* endings;  // name endings in lower case, any case matching
     std::size_t ending_count;
+    // Whether its name's ending wins over a record of Character ASCII or
+    // ANSi, which the field's editors write on files of formats SAUCE has
+    // no type for.
+    bool name_over_text_record;
     // Lays out a file of it: its width, iCE colours, letters, font and
     // palette, from its record, its first bytes and -w. Returns STATUS_OK,
     // or STATUS_FAILED after saying why.
@@ -66,6 +72,7 @@ struct format_row {
     // that --font cannot choose another.
     bool own_font;
     record_kind record;
+    record_type written;  // the DataType and FileType sauce add writes
     // A new reader of its cells.
     std::unique_ptr<format_reader> (*reader)();
 };
@@ -83,11 +90,13 @@ const format_row& format_row_of(screen_format format);
 bool named_as(const format_row& row, std::string_view name);
 
 // The format of the input named `name` ("-" for a pipe), with the record
-// `record` and the first `size` bytes at `head`. A record that says a
-// format comes first, as what the file's own maker said; then the bytes it
-// starts with (an XBin file is known by its ID, even when the rest of its
-// header is corrupt); then the ending of its name; an input that none of
-// them claims is a screen image.
+// `record` and the first `size` bytes at `head`. The bytes it starts with
+// come first (an XBin file is known by its ID, even when the rest of its
+// header is corrupt); then a name ending that wins over a record of
+// Character ASCII or ANSi (name_over_text_record), when the record is
+// none or such; then a record that says a format, as what the file's own
+// maker said; then the ending of its name; an input that none of them
+// claims is a screen image.
 const format_row& recognise_format(std::string_view name, const formats::sauce_reading& record,
                                    const unsigned char* head, std::size_t size);
 

@@ -80,8 +80,8 @@ void add_width(CLI::App& command, std::uint64_t& width) {
 
 void add_from(CLI::App& command, format_choice& from) {
     add_choice(command, "--from", from, FORMATS,
-               "Read the input as this format (default: found by its SAUCE record, then its "
-               "first bytes, then its name, else a screen image; see the manual)");
+               "Read the input as this format (default: found by its first bytes, then its "
+               "SAUCE record, then its name, else a screen image; see the manual)");
 }
 
 // --- The options of each subcommand ---

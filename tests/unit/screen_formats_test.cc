@@ -1,6 +1,6 @@
-// The table of formats: each row found by its format and its --from name,
-// and the format of an input recognised from its record, its first bytes
-// and its name, in that order.
+// The table of formats: each row found by its format, and the format of an
+// input recognised from its first bytes, its record and its name, in that
+// order.
 #include "scrtool/screen_formats.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ formats::sauce_reading record_of(int data_type, int file_type) {
     return reading;
 }
 
-TEST(format_table, recognises_a_format_by_its_record_then_its_start_then_its_name) {
+TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_name) {
     const std::string xbin = testing::xbin_file_header(4, 1, 0);
     const std::string cells = "A\x07";
     struct recognition {
@@ -64,10 +64,10 @@ TEST(format_table, recognises_a_format_by_its_record_then_its_start_then_its_nam
         {"art.scr", 1, 2, cells, screen_format::image},
         {"art.ans", 5, 40, cells, screen_format::ansi},
         {"art.scr", 6, 0, cells, screen_format::image},
-        // The start over the name, the record over the start.
+        // The start over the record and the name.
         {"art.ans", -1, 0, xbin, screen_format::xbin},
         {"art.ans", 6, 0, xbin, screen_format::xbin},
-        {"art.xb", 1, 1, xbin, screen_format::ansi},
+        {"art.xb", 1, 1, xbin, screen_format::xbin},
         {"-", -1, 0, xbin, screen_format::xbin},
         {"art.xb", -1, 0, xbin.substr(0, 4), screen_format::image},
         {"art.xb", -1, 0, "", screen_format::image},
