@@ -105,6 +105,7 @@ txtcel_sources(scrtool_library_sources
   src/scrtool/ansi.cc
   src/scrtool/ansi_canvas.cc
   src/scrtool/attribute.cc
+  src/scrtool/bin.cc
   src/scrtool/cell_readers.cc
   src/scrtool/make.cc
   src/scrtool/many_files.cc

@@ -70,6 +70,14 @@ struct sauce_options {
     bool replace = false;
 };
 
+struct bin_options {
+    std::vector<std::string> inputs;  // none: standard input
+    std::string output;               // with one input only
+    std::uint64_t width = 0;          // 0: from the file, else its format's
+    format_choice from;               // --from; none: found from the input
+    bool no_sauce = false;            // write no SAUCE record, not even one carried over
+};
+
 struct xbin_options {
     std::string input;
     std::string output;
@@ -108,6 +116,7 @@ int run_sauce_show(const sauce_options& options);
 int run_sauce_add(const sauce_options& options);
 int run_sauce_strip(const sauce_options& options);
 int run_xbin(const xbin_options& options);
+int run_bin(const bin_options& options);
 int run_ansi(const ansi_options& options);
 
 }  // namespace txtcel::scrtool

@@ -271,6 +271,19 @@ int take_sauce_fields(const sauce_fields& fields, sauce_record& record) {
     return STATUS_OK;
 }
 
+std::vector<unsigned char> carried_record(const sauce_reading& reading, sauce_record record,
+                                          std::uint64_t data_size, const std::string& name) {
+    std::vector<unsigned char> tail;
+    if (reading.status != sauce_status::found) return tail;
+    record.file_size = formats::sauce_file_size(data_size);
+    std::string error;
+    if (!formats::write_sauce(record, tail, error)) {
+        complain_about(name, "warning: its SAUCE record is not carried over: " + error);
+        tail.clear();
+    }
+    return tail;
+}
+
 int run_sauce_show(const sauce_options& options) {
     input_file input;
     sauce_reading reading;

@@ -3,6 +3,10 @@
 // where a file has none.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "formats/sauce.h"
 #include "scrtool/commands.h"
 
@@ -20,5 +24,12 @@ formats::sauce_record fresh_sauce_record();
 // are. Returns STATUS_OK, or STATUS_USAGE after saying which option is
 // wrong.
 int take_sauce_fields(const sauce_fields& fields, formats::sauce_record& record);
+
+// The bytes of `record`, carried over to a new file of `data_size` bytes
+// of data (its FileSize), when `reading` found one; none when it found none,
+// or after saying, of the input `name`, why it cannot be carried over.
+std::vector<unsigned char> carried_record(const formats::sauce_reading& reading,
+                                          formats::sauce_record record, std::uint64_t data_size,
+                                          const std::string& name);
 
 }  // namespace txtcel::scrtool

@@ -182,6 +182,19 @@ void add_xbin_options(CLI::App& command, xbin_options& xbin) {
                      "Write no SAUCE record: none carried over, none added by --extract");
 }
 
+void add_bin_options(CLI::App& command, bin_options& bin) {
+    command.add_option("FILE", bin.inputs, "Input files; - or none for standard input")
+        ->type_name("");
+    command
+        .add_option("-o,--output", bin.output,
+                    "Output file, for one input; - or none for standard output")
+        ->type_name("OUT");
+    add_width(command, bin.width);
+    add_from(command, bin.from);
+    command.add_flag("--no-sauce", bin.no_sauce,
+                     "Write no SAUCE record: none carried over, none added");
+}
+
 void add_png_options(CLI::App& command, png_options& png) {
     command.add_option("FILE", png.inputs, "Input files; - or none for standard input")
         ->type_name("");
@@ -240,6 +253,8 @@ const subcommand SUBCOMMANDS[] = {
      attach_options<add_sauce_strip_options, run_sauce_strip>},
     {"xbin", "A screen image into an XBin file, which readers draw at its own width",
      attach_options<add_xbin_options, run_xbin>},
+    {"bin", "Any screen as a screen image (binary text), its width kept in a SAUCE record",
+     attach_options<add_bin_options, run_bin>},
     {"png",
      PNG_AVAILABLE ? "A screen image drawn as a PC draws it, 8 by 16 pixels a cell, as PNG"
                    : "Left out of this build: drawing needs libansilove, which this system lacks",

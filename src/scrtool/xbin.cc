@@ -10,9 +10,9 @@
 #include "conversion/byte_buffer.h"
 #include "conversion/constants.h"
 #include "formats/sauce.h"
-#include "scrtool/ansi_canvas.h"
 #include "scrtool/commands.h"
 #include "scrtool/sauce_fields.h"
+#include "scrtool/screen_image_writer.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/screen_source.h"
 #include "scrtool/status.h"
@@ -21,74 +21,8 @@
 namespace txtcel::scrtool {
 namespace {
 
-using formats::sauce_status;
-
 // Rows are read and written a block at a time, for speed with narrow rows.
 constexpr std::size_t BLOCK = std::size_t{1024} * 1024;
-
-// A record carried over to the new file, or none when it cannot be; says
-// why not.
-std::vector<unsigned char> carried_record(const formats::sauce_reading& reading,
-                                          formats::sauce_record record, std::uint64_t data_size,
-                                          const std::string& name) {
-    std::vector<unsigned char> tail;
-    if (reading.status != sauce_status::found) return tail;
-    record.file_size = formats::sauce_file_size(data_size);
-    std::string error;
-    if (!formats::write_sauce(record, tail, error)) {
-        complain_about(name, "warning: its SAUCE record is not carried over: " + error);
-        tail.clear();
-    }
-    return tail;
-}
-
-// What a screen image needs said of it that a reader would not assume:
-// its width when it is not 80, and its bright backgrounds.
-std::string unsaid(const screen_layout& layout) {
-    std::string what;
-    if (layout.width != DEFAULT_WIDTH)
-        what = "its width of " + std::to_string(layout.width) + " cells";
-    if (layout.ice) what += (what.empty() ? "" : " and ") + std::string("its iCE colours");
-    if (!what.empty()) what += layout.ice ? " are" : " is";
-    return what;
-}
-
-// The record after the cells that --extract writes: the file's own, which
-// says the width again, now as a screen image's; else, when the width is
-// not 80 or the file is non-blink, a BinaryText record made for it; else
-// none. Says what is added and what is lost.
-std::vector<unsigned char> extracted_record(const xbin_options& options,
-                                            const screen_source& source, std::uint64_t bytes) {
-    const std::string& name = source.input->name;
-    const screen_layout& layout = source.layout;
-    const std::string lost = unsaid(layout);
-    if (options.no_sauce) {
-        if (!lost.empty()) complain_about(name, "warning: " + lost + " lost, with --no-sauce");
-        return {};
-    }
-    formats::sauce_reading reading = layout.record;
-    formats::sauce_record record = reading.record;
-    if (reading.status != sauce_status::found) {
-        if (lost.empty()) return {};
-        reading.status = sauce_status::found;
-        record = fresh_sauce_record();
-    }
-    std::string error;
-    if (!formats::set_binary_text_width(record, layout.width, error)) {
-        // The width failed, so it is not 80 and `lost` names it.
-        complain_about(name, layout.record.status == sauce_status::found
-                                 ? "warning: its SAUCE record is not carried over, so " + lost +
-                                       " lost: " + error
-                                 : "warning: " + lost + " lost: " + error);
-        return {};
-    }
-    record.tinfo1 = record.tinfo2 = 0;
-    if (layout.ice) record.tflags = formats::with_sauce_ice_colours(record.tflags, true);
-    if (layout.record.status != sauce_status::found) {
-        complain_about(name, "a SAUCE record is added, as otherwise " + lost + " lost");
-    }
-    return carried_record(reading, record, bytes, name);
-}
 
 int extract(const xbin_options& options, input_file& input) {
     screen_source source;
@@ -100,24 +34,7 @@ int extract(const xbin_options& options, input_file& input) {
         return STATUS_FAILED;
     }
     if (int status = start_cells(source)) return status;
-    output_file output;
-    if (int status = open_output(options.output, input, output)) return status;
-    byte_writer out;
-    if (!out.start(output)) return finish_output(output, STATUS_FAILED);
-    const std::uint64_t bytes = write_cells(source, out);
-    // A screen image has no palette and no font, and only a record can say
-    // its width and its iCE colours.
-    if (source.layout.palette) {
-        complain_about(input.name, "warning: its palette is not kept: a screen image has none");
-    }
-    if (source.layout.font) {
-        complain_about(input.name, "warning: its font is not kept: a screen image has none");
-    }
-    std::vector<unsigned char> tail = extracted_record(options, source, bytes);
-    out.put(tail.data(), tail.size());
-    out.flush();
-    int status = source.status != STATUS_OK || out.failed() ? STATUS_FAILED : STATUS_OK;
-    return finish_output(output, status);
+    return write_screen_image(source, options.no_sauce, options.output);
 }
 
 }  // namespace

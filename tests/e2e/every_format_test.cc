@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,31 @@ TEST_F(every_format, converts_each_alike) {
     r = run({"ansi", "--extract", "-o", "-", "screen.ans"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, CELLS.size()), CELLS);
+}
+
+// bin writes the cells of any format as a screen image, its width in a
+// BinaryText record; several files go each beside its input.
+TEST_F(every_format, writes_each_as_a_screen_image) {
+    const std::string image = same_for_each({"bin", "-o", "-"});
+    EXPECT_EQ(image.substr(0, CELLS.size()), CELLS);
+    run_result r = run({"sauce", "show", "--json", "-"}, image);
+    EXPECT_NE(r.out.find("\"data_type\": 5,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"width\": 6,"), std::string::npos) << r.out;
+    r = run({"bin", "--no-sauce", "-o", "-", "screen.ans"});
+    EXPECT_EQ(r.out, CELLS);
+    EXPECT_EQ(r.err,
+              "scrtool: screen.ans: warning: its width of 6 cells is lost, with --no-sauce\n");
+
+    std::filesystem::copy_file(dir / "screen.xb", dir / "copy.xb");
+    r = run({"bin", "screen.ans", "copy.xb"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "screen.bin"), image);
+    EXPECT_EQ(read_file(dir / "copy.bin"), image);
+    r = run({"bin", "-o", "-", "-w", "4", "--from", "xbin", "-"}, read_file(dir / "screen.xb"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, CELLS.size()), CELLS);
+    EXPECT_EQ(r.err,
+              "scrtool: -: a SAUCE record is added, as otherwise its width of 4 cells is lost\n");
 }
 
 TEST_F(every_format, gives_each_the_record_of_its_format) {
