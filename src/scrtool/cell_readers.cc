@@ -39,6 +39,16 @@ void warn_of_another_format(const screen_source& source) {
                                            said.name);
 }
 
+// A reader of a regular file starts again from its start, as laid out
+// already; a pipe cannot be read again.
+bool start_again(screen_source& source, format_reader& reader) {
+    if (!source.input->regular) return false;
+    source.held = source.delivered = 0;
+    source.read_so_far = 0;
+    reader.start(source);
+    return true;
+}
+
 class image_reader final : public format_reader {
   public:
     // A regular file is read from its start (a spooled pipe is at its end)
@@ -57,6 +67,8 @@ class image_reader final : public format_reader {
         if (source.input->regular) return next_of_file(source, cells, count);
         return next_of_pipe(source, cells, count);
     }
+
+    bool again(screen_source& source) override { return start_again(source, *this); }
 
   private:
     bool next_of_file(screen_source& source, const unsigned char*& cells, std::size_t& count) {
@@ -153,6 +165,8 @@ class xbin_reader final : public format_reader {
         if (!cells_) return source.fail_for_memory("no memory for the cells");
         return STATUS_OK;
     }
+
+    bool again(screen_source& source) override { return start_again(source, *this); }
 
     bool next(screen_source& source, const unsigned char*& cells, std::size_t& count) override {
         formats::xbin_decoder& decoder = *decoder_;

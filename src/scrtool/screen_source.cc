@@ -148,18 +148,12 @@ std::uint64_t write_cells(screen_source& source, byte_writer& out) {
 
 int read_again(screen_source& source) {
     if (source.status != STATUS_OK) return STATUS_FAILED;
-    if (source.reader->again(source)) {
-        source.at_end = false;
-        return STATUS_OK;
-    }
-    if (!source.input->regular) {
+    if (!source.reader->again(source)) {
         return source.fail("cannot be read again: it is not a regular file");
     }
-    if (!platform::seek_to(source.input->file, 0)) {
-        return source.fail("cannot seek: " + platform::error_text());
-    }
-    const source_request request = source.request;
-    return start_screen_source(*source.input, request, source);
+    if (source.status != STATUS_OK) return STATUS_FAILED;
+    source.at_end = false;
+    return STATUS_OK;
 }
 
 int whole_layout(const screen_source& source, screen_layout& layout) {

@@ -44,9 +44,10 @@ class format_reader {
     // Sets `cells` and `count` to the next whole cells (count > 0). Returns
     // false at the end, or after a failure, which source.status then tells.
     virtual bool next(screen_source& source, const unsigned char*& cells, std::size_t& count) = 0;
-    // Delivers the cells again from the first, when they are held; returns
-    // false when they are to be read again from the input instead.
-    virtual bool again(screen_source&) { return false; }
+    // Delivers the cells again from the first: held cells as they are, a
+    // regular file's read again from its start (a failure said, as for
+    // start). Returns false for a pipe, which cannot be read again.
+    virtual bool again(screen_source& source) = 0;
 };
 
 struct screen_source {
@@ -134,8 +135,8 @@ std::uint64_t write_cells(screen_source& source, byte_writer& out);
 
 // Reads the cells again from the first, for a subcommand that looks at them
 // all before it writes: held cells (a canvas) are delivered again, a file
-// is read again from its start. Returns STATUS_OK, or STATUS_FAILED after
-// saying why.
+// is read again from its start, as laid out already. Returns STATUS_OK, or
+// STATUS_FAILED after saying why (a pipe cannot be read again).
 int read_again(screen_source& source);
 
 // The layout of the whole input, for a subcommand that holds every cell
