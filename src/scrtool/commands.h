@@ -67,6 +67,7 @@ struct sauce_options {
     sauce_fields fields;  // the date today and the font IBM VGA when not given
     bool ice = false;
     std::uint64_t width = 0;  // 0: 80, or for ANSI art its record's, else 80
+    format_choice from;       // of add; none: found from the input
     bool replace = false;
 };
 

@@ -333,6 +333,7 @@ int run_sauce_add(const sauce_options& options) {
     screen_source source;
     source_request request;
     request.width = options.width;
+    request.from = options.from;
     request.ice = options.ice;
     if (int status = describe_screen_source(input, request, source)) return status;
     if (int status = say_size(options, source, record)) return status;

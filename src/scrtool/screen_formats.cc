@@ -14,20 +14,21 @@
 namespace txtcel::scrtool {
 namespace {
 
-constexpr record_type ANSI_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ANSI};
-constexpr record_type ANSI_RECORDS[] = {
-    {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ASCII},
-    ANSI_RECORD,
-};
+constexpr record_type ANSI_RECORDS[] = {{formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ANSI}};
 const char* const ANSI_ENDINGS[] = {".ans"};
-constexpr record_type BINARY_TEXT = {formats::SAUCE_DATA_BINARY_TEXT, 0, true};
+constexpr record_type ASCII_RECORDS[] = {
+    {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ASCII}};
+const char* const ASCII_ENDINGS[] = {".asc", ".nfo", ".diz", ".txt"};
+constexpr record_type BINARY_TEXT[] = {{formats::SAUCE_DATA_BINARY_TEXT, 0, true}};
+const char* const BIN_ENDINGS[] = {".bin"};
 constexpr std::string_view NO_MAGIC;
 constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
 
 // --- The table ---
 
-// Every format, in the order of the manual's list. A new one is a name in
-// screen_format; a reader of its cells (format_readers.h: text drawn on a
+// Every format; a new one goes at the end, as the fuzz target's seeds
+// choose a row by its place. A new one is a name in screen_format; a
+// reader of its cells (format_readers.h: text drawn on a
 // canvas, as in ansi_canvas.cc, or cells read from the file, as in
 // cell_readers.cc); its lay_out (screen_layout.h), which takes what its
 // record, its first bytes and -w say; and its row here, which says how it
@@ -46,7 +47,7 @@ const format_row ROWS[] = {
     {screen_format::image, "screen", "a screen image",
      nullptr, 0, NO_MAGIC, nullptr, 0, false,
      lay_out_image, false, false,
-     record_kind::binary_text, BINARY_TEXT, make_image_reader},
+     record_kind::binary_text, BINARY_TEXT[0], make_image_reader},
     {screen_format::xbin, "xbin", "an XBin file",
      nullptr, 0, XBIN_MAGIC, nullptr, 0, false,
      lay_out_xbin, false, true,
@@ -54,7 +55,16 @@ const format_row ROWS[] = {
     {screen_format::ansi, "ansi", "ANSI art",
      ANSI_RECORDS, std::size(ANSI_RECORDS), NO_MAGIC, ANSI_ENDINGS, std::size(ANSI_ENDINGS), false,
      lay_out_ansi, true, false,
-     record_kind::character, ANSI_RECORD, make_canvas_reader},
+     record_kind::character, ANSI_RECORDS[0], make_canvas_reader},
+    {screen_format::ascii, "ascii", "plain text",
+     ASCII_RECORDS, std::size(ASCII_RECORDS), NO_MAGIC, ASCII_ENDINGS, std::size(ASCII_ENDINGS),
+     false,
+     lay_out_ansi, true, false,
+     record_kind::character, ASCII_RECORDS[0], make_canvas_reader},
+    {screen_format::bin, "bin", "binary text",
+     BINARY_TEXT, std::size(BINARY_TEXT), NO_MAGIC, BIN_ENDINGS, std::size(BIN_ENDINGS), false,
+     lay_out_bin, false, false,
+     record_kind::binary_text, BINARY_TEXT[0], make_image_reader},
 };
 // clang-format on
 

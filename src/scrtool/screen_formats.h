@@ -22,6 +22,8 @@ enum class screen_format {
     image,  // a screen image: bare cells, 2 bytes each, a row after another
     xbin,   // an XBin file: a header, its palette and font, the cells
     ansi,   // ANSI art: text with escape sequences, drawn on a canvas
+    bin,    // binary text: a screen image under its field's name, 160 cells a row
+    ascii,  // plain text, drawn on a canvas as ANSI art is
 };
 
 // What --from chose: a format, or none to find it from the input.

@@ -58,6 +58,25 @@ int lay_out_image(const layout_start& start, screen_layout& layout) {
     return STATUS_OK;
 }
 
+int lay_out_bin(const layout_start& start, screen_layout& layout) {
+    constexpr std::uint64_t BIN_WIDTH = 2 * DEFAULT_WIDTH;
+    layout.width = BIN_WIDTH;
+    if (int status = lay_out_image(start, layout)) return status;
+    const bool said =
+        start.width != 0 || (layout.record.status == formats::sauce_status::found &&
+                             layout.record.record.data_type == formats::SAUCE_DATA_BINARY_TEXT &&
+                             record_width(layout.record.record) != 0);
+    if (said || !layout.data_size || *layout.data_size % (2 * BIN_WIDTH) == 0 ||
+        *layout.data_size % (2 * DEFAULT_WIDTH) != 0) {
+        return STATUS_OK;
+    }
+    layout.width = DEFAULT_WIDTH;
+    complain_about(start.name, "note: " + std::to_string(*layout.data_size) +
+                                   " bytes are whole rows of 80 cells but not of 160: read 80 "
+                                   "cells a row");
+    return STATUS_OK;
+}
+
 int lay_out_xbin(const layout_start& start, screen_layout& layout) {
     formats::xbin_header header;
     std::string error;

@@ -99,6 +99,11 @@ int check_whole_cells(const std::string& name, std::uint64_t size);
 // how they are shown; a record of another kind is still kept out of the
 // cells. Its size must be whole cells.
 int lay_out_image(const layout_start& start, screen_layout& layout);
+// Binary text: a screen image whose width, when neither its record nor -w
+// says one, is 160 cells, as the field's readers take it; but a size of
+// whole rows of 80 cells that is not whole rows of 160 is read 80 wide,
+// with a note.
+int lay_out_bin(const layout_start& start, screen_layout& layout);
 // An XBin file: its header says its width and its iCE colours, and holds
 // its palette when the first bytes reach that far.
 int lay_out_xbin(const layout_start& start, screen_layout& layout);

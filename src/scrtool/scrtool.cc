@@ -164,6 +164,7 @@ void add_sauce_add_options(CLI::App& command, sauce_options& sauce) {
                     "(default the record's, else 80)")
         ->check(DIGITS)
         ->type_name("WIDTH");
+    add_from(command, sauce.from);
     command.add_flag("--replace", sauce.replace, "Replace a record the file has already");
 }
 

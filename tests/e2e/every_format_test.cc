@@ -35,6 +35,7 @@ const format_file FILES[] = {
     {"screen", "screen.scr"},
     {"xbin", "screen.xb"},
     {"ansi", "screen.ans"},
+    {"bin", "art.bin"},
 };
 
 class every_format : public testing::scrtool_test {
@@ -45,6 +46,7 @@ class every_format : public testing::scrtool_test {
         ASSERT_EQ(run({"sauce", "add", "--width", "6", "screen.scr"}).status, 0);
         ASSERT_EQ(run({"xbin", "screen.scr", "-o", "screen.xb"}).status, 0);
         ASSERT_EQ(run({"ansi", "screen.scr", "-o", "screen.ans"}).status, 0);
+        std::filesystem::copy_file(dir / "screen.scr", dir / "art.bin");
     }
 
     // What `arguments` then each file writes on standard output, the same
@@ -189,6 +191,28 @@ TEST_F(every_format, gives_each_the_record_of_its_format) {
         r = run({"sauce", "show", "--json", "added"});
         EXPECT_NE(r.out.find(c.type), std::string::npos) << c.name << ": " << r.out;
         EXPECT_NE(r.out.find("\"width\": 6,"), std::string::npos) << c.name << ": " << r.out;
+    }
+}
+
+// Plain text is drawn as ANSI art is, and sauce add gives it a record of
+// Character ASCII, by its name or as --from says.
+TEST_F(every_format, reads_plain_text_by_its_name_or_as_from_says) {
+    write_file(dir / "FILE_ID.DIZ", "Hi\r\nok!\r\n");
+    write_file(dir / "notes.dat", "Hi\r\nok!\r\n");
+    EXPECT_EQ(run({"text", "FILE_ID.DIZ"}).out, "Hi\nok!\n");
+    EXPECT_EQ(run({"text", "--from", "ascii", "notes.dat"}).out, "Hi\nok!\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"FILE_ID.DIZ"}, {"--from", "ascii", "notes.dat"}}) {
+        std::vector<std::string> add = {"sauce", "add", "-o", "added"};
+        add.insert(add.end(), arguments.begin(), arguments.end());
+        run_result r = run(add);
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = run({"sauce", "show", "--json", "added"});
+        EXPECT_NE(r.out.find("\"data_type\": 1, \"data_type_name\": \"Character\", "
+                             "\"file_type\": 0, \"file_type_name\": \"ASCII\""),
+                  std::string::npos)
+            << r.out;
+        std::filesystem::remove(dir / "added");
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(png_run, takes_the_width_from_the_option_the_record_or_the_xbin_header) {
         {"XBin with a font 8 pixels tall", xbin_file(small_font), {}, 320, 32},
     };
     for (const width_case& c : cases) {
-        picture image = draw("in.bin", c.bytes, c.arguments);
+        picture image = draw("in.scr", c.bytes, c.arguments);
         EXPECT_EQ(image.width, c.width) << c.name;
         EXPECT_EQ(image.height, c.height) << c.name;
     }
@@ -275,8 +275,8 @@ TEST_F(png_run, draws_a_last_row_that_is_not_full_filled_with_blanks_of_the_last
          {"-w", "4"}},
     };
     for (const fill_case& c : cases) {
-        picture drawn = draw("short.bin", c.bytes, c.arguments);
-        picture filled = draw("filled.bin", c.filled, c.filled_arguments);
+        picture drawn = draw("short.scr", c.bytes, c.arguments);
+        picture filled = draw("filled.scr", c.filled, c.filled_arguments);
         EXPECT_EQ(difference(drawn, filled), "") << c.name;
         // The filling is blanks on the red background of 0x4F.
         unsigned columns = drawn.width / CELL_WIDTH;
@@ -320,7 +320,7 @@ TEST_F(png_run, draws_bit_7_as_blink_or_as_a_bright_background_as_asked) {
         {"bits above the 6 of a palette byte", xbin_file(high_bits), {}, {255, 0, 0}},
     };
     for (const bit_7_case& c : cases) {
-        picture image = draw("bit7.bin", c.bytes, c.arguments);
+        picture image = draw("bit7.scr", c.bytes, c.arguments);
         EXPECT_EQ(image.height, CELL_HEIGHT) << c.name;
         EXPECT_EQ(cell_colour(image, 0, 0, c.background), "") << c.name;
         EXPECT_EQ(cell_colour(image, 0, 79, c.background), "") << c.name;
@@ -603,40 +603,40 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
         int status;
         std::string message;  // after "scrtool: "
     } const cases[] = {
-        {"empty", "", {}, 1, "in.bin: has no cells to draw"},
+        {"empty", "", {}, 1, "in.scr: has no cells to draw"},
         {"a record and nothing before it",
          sauce_tail(menu_record(0, 40)),
          {},
          1,
-         "in.bin: has no cells to draw"},
-        {"an odd size", "abc", {}, 1, "in.bin: 3 bytes is not a whole number of 2-byte cells"},
+         "in.scr: has no cells to draw"},
+        {"an odd size", "abc", {}, 1, "in.scr: 3 bytes is not a whole number of 2-byte cells"},
         {"an odd size before a record",
          "abc" + sauce_tail(menu_record(3, 40)),
          {},
          1,
-         "in.bin: 3 bytes is not a whole number of 2-byte cells"},
+         "in.scr: 3 bytes is not a whole number of 2-byte cells"},
         // "SAUCE00" short of the last 128 bytes is data, so here the size.
         {"the start of a record too near the end",
          row + sauce_tail(menu_record(160, 40)).substr(0, 59),
          {},
          1,
-         "in.bin: 219 bytes is not a whole number of 2-byte cells"},
+         "in.scr: 219 bytes is not a whole number of 2-byte cells"},
         {"a comment count past the file's start",
          many_comments,
          {},
          1,
-         "in.bin: SAUCE comment count 9 reaches past the start of the file"},
+         "in.scr: SAUCE comment count 9 reaches past the start of the file"},
         {"an XBin header cut short",
          testing::xbin_file_header(80, 1, 0).substr(0, 6),
          {},
          1,
-         "in.bin: XBin header is cut short: the file has 6 of its 11 bytes"},
-        {"an XBin width of 0", xbin_file(0, 1, 0, row), {}, 1, "in.bin: XBin width is 0"},
+         "in.scr: XBin header is cut short: the file has 6 of its 11 bytes"},
+        {"an XBin width of 0", xbin_file(0, 1, 0, row), {}, 1, "in.scr: XBin width is 0"},
         {"an XBin height the data does not fill",
          xbin_file(80, 2, 0, row),
          {},
          1,
-         "in.bin: XBin height 2 disagrees with the data: 1 row"},
+         "in.scr: XBin height 2 disagrees with the data: 1 row"},
         {"an XBin run cut short",
          xbin_file(4, 1, XBIN_COMPRESSED,
                    "\x03"
@@ -644,19 +644,19 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
                    "B\x07"),
          {},
          1,
-         "in.bin: XBin run-length data ends inside a run, after 0 of 1 rows"},
+         "in.scr: XBin run-length data ends inside a run, after 0 of 1 rows"},
         {"an XBin run past the last row",
          xbin_file(2, 1, XBIN_COMPRESSED,
                    "\xc3"
                    "A\x07"),
          {},
          1,
-         "in.bin: XBin run of 4 cells reaches past the last row: 2 cells remain"},
+         "in.scr: XBin run of 4 cells reaches past the last row: 2 cells remain"},
         {"62,501 rows, one more than libpng reads back",
          cells('A', 0x1E, 62501),
          {"-w", "1"},
          1,
-         "in.bin: 62501 rows is more than a PNG picture holds: at most 62500 rows of 16 pixels"},
+         "in.scr: 62501 rows is more than a PNG picture holds: at most 62500 rows of 16 pixels"},
         {"--font takes the library's names only",
          row,
          {"--font", "vga"},
@@ -679,22 +679,22 @@ TEST_F(png_run, refuses_what_it_cannot_draw_with_a_message_and_no_file) {
          xbin_file(4097, 1, 0, ""),
          {},
          1,
-         "in.bin: is 4097 cells a row, wider than a picture is drawn: at most 4096 cells a row"},
+         "in.scr: is 4097 cells a row, wider than a picture is drawn: at most 4096 cells a row"},
         {"more pixels than a picture is drawn with",
          xbin_file(4096, 1300, 0, ""),
          {},
          1,
-         "in.bin: 4096 x 1300 cells is 681574400 pixels, more than a picture is drawn with: at "
+         "in.scr: 4096 x 1300 cells is 681574400 pixels, more than a picture is drawn with: at "
          "most 640000000"},
     };
     for (const refusal_case& c : cases) {
-        write_file(dir / "in.bin", c.bytes);
-        std::vector<std::string> arguments = {"png", "in.bin"};
+        write_file(dir / "in.scr", c.bytes);
+        std::vector<std::string> arguments = {"png", "in.scr"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         run_result r = run(arguments);
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.err, "scrtool: " + c.message + "\n") << c.name;
-        EXPECT_EQ(files(), names{"in.bin"}) << c.name;
+        EXPECT_EQ(files(), names{"in.scr"}) << c.name;
     }
     run_result r = run({"png", "missing.scr"});
     EXPECT_EQ(r.status, 1);

@@ -20,7 +20,7 @@ TEST(format_table, finds_each_row_by_its_format) {
     std::size_t count = 0;
     const format_row* rows = format_rows(count);
     // One row a format of screen_format: a new format is a new row.
-    ASSERT_EQ(count, 3u);
+    ASSERT_EQ(count, 5u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < count; ++i) {
         const format_row& row = rows[i];
@@ -57,13 +57,21 @@ TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_nam
         {"ART.AnS", -1, 0, cells, screen_format::ansi},
         {"art.ansi", -1, 0, cells, screen_format::image},
         {"ans", -1, 0, cells, screen_format::image},
-        // Character records of ASCII and ANSi say ANSI art; ANSiMation,
-        // BinaryText and XBin records decide nothing.
-        {"art.scr", 1, 0, cells, screen_format::ansi},
+        // Records say plain text, ANSI art and binary text, whatever a
+        // name says; ANSiMation and XBin records decide nothing.
+        {"art.scr", 1, 0, cells, screen_format::ascii},
+        {"art.ans", 1, 0, cells, screen_format::ascii},
         {"art.scr", 1, 1, cells, screen_format::ansi},
+        {"art.nfo", 1, 1, cells, screen_format::ansi},
         {"art.scr", 1, 2, cells, screen_format::image},
-        {"art.ans", 5, 40, cells, screen_format::ansi},
+        {"art.ans", 5, 40, cells, screen_format::bin},
+        {"art.scr", 5, 0, cells, screen_format::bin},
         {"art.scr", 6, 0, cells, screen_format::image},
+        {"ART.BIN", -1, 0, cells, screen_format::bin},
+        {"file_id.diz", -1, 0, cells, screen_format::ascii},
+        {"README.TXT", -1, 0, cells, screen_format::ascii},
+        {"art.asc", -1, 0, cells, screen_format::ascii},
+        {"group.nfo", 6, 0, cells, screen_format::ascii},
         // The start over the record and the name.
         {"art.ans", -1, 0, xbin, screen_format::xbin},
         {"art.ans", 6, 0, xbin, screen_format::xbin},

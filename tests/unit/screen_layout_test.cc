@@ -88,11 +88,15 @@ void PrintTo(const layout_case& c, std::ostream* os) { *os << c.name; }
 const layout_case CASES[] = {
     {"bare_cells", screen(4000), 0, screen_format::image, 4000, 80, false, 8, ""},
     {"empty", "", 0, screen_format::image, 0, 80, false, 8, ""},
-    {"binary_text_record", with_record(screen(160), {5, 20, ICE_AND_NINE}), 0, screen_format::image,
+    // A BinaryText record says binary text: 160 cells a row when it gives
+    // no width, as a .BIN.
+    {"binary_text_record", with_record(screen(160), {5, 20, ICE_AND_NINE}), 0, screen_format::bin,
      160, 40, true, 9, "IBM VGA"},
-    {"binary_text_record_of_no_width", with_record(screen(160), {5, 0}), 0, screen_format::image,
-     160, 80, false, 8, "IBM VGA"},
-    {"width_option_over_the_record", with_record(screen(160), {5, 20}), 132, screen_format::image,
+    {"binary_text_record_of_no_width", with_record(screen(320), {5, 0}), 0, screen_format::bin, 320,
+     160, false, 8, "IBM VGA"},
+    {"whole_rows_of_80_only", with_record(screen(480), {5, 0}), 0, screen_format::bin, 480, 80,
+     false, 8, "IBM VGA"},
+    {"width_option_over_the_record", with_record(screen(160), {5, 20}), 132, screen_format::bin,
      160, 132, false, 8, "IBM VGA"},
     // Only a BinaryText record says how a screen image is shown
     // (Character with FileType 2, ANSiMation, is not read as ANSI art).
@@ -103,7 +107,7 @@ const layout_case CASES[] = {
     {"ansi_by_its_record", with_record(screen(160), {1, 1, ICE_AND_NINE, 40}), 0,
      screen_format::ansi, 160, 40, true, 9, "IBM VGA"},
     {"ascii_by_its_record_at_the_width_option", with_record(screen(160), {1, 0, 0, 40}), 7,
-     screen_format::ansi, 160, 7, false, 8, "IBM VGA"},
+     screen_format::ascii, 160, 7, false, 8, "IBM VGA"},
     {"xbin", xbin(40, testing::XBIN_NON_BLINK), 0, screen_format::xbin, 91, 40, true, 8, ""},
     {"xbin_with_a_record", with_record(xbin(40, 0), {6, 0, 0, 40}), 0, screen_format::xbin, 91, 40,
      false, 8, ""},
@@ -133,8 +137,8 @@ TEST_P(described_screen, says_what_the_screen_is) {
     screen_layout piped;
     bool ended = c.bytes.size() < formats::XBIN_HEADER_SIZE;
     ASSERT_EQ(describe_pipe(input, bytes, c.bytes.size(), ended, c.width_option, piped), STATUS_OK);
-    // ANSI art's record is at the pipe's end: only --from says it.
-    EXPECT_EQ(piped.format(), c.format == screen_format::ansi ? screen_format::image : c.format);
+    // A record is at the pipe's end: only the start says XBin.
+    EXPECT_EQ(piped.format(), c.format == screen_format::xbin ? c.format : screen_format::image);
     EXPECT_FALSE(piped.data_size.has_value());
     // A screen image's record is not read yet: -w, else 80.
     std::uint64_t unsaid = c.width_option != 0 ? c.width_option : DEFAULT_WIDTH;
