@@ -126,11 +126,6 @@ int gather(screen_source& source, std::uint64_t most, held_cells& held) {
     return source.status;
 }
 
-// The 6 bits of an XBin palette that a channel of 0 to 255 comes from.
-unsigned char six_bits(int channel) {
-    return static_cast<unsigned char>((channel * 63 + 254) / 255);
-}
-
 // Makes an uncompressed XBin file of the cells, in the rows of `shape`,
 // with the layout's palette and font, into `out`. Returns STATUS_OK, or
 // STATUS_FAILED after saying why.
@@ -144,22 +139,11 @@ int make_xbin(const std::string& name, const screen_layout& layout, const pictur
     }
     auto head = formats::xbin_header_bytes(static_cast<std::uint16_t>(shape.width),
                                            static_cast<std::uint16_t>(shape.rows), ice, false);
-    std::vector<unsigned char> extras;
-    std::uint8_t flags = 0;
-    if (layout.palette) {
-        flags |= formats::XBIN_FLAG_PALETTE;
-        for (const formats::rgb& colour : *layout.palette) {
-            extras.insert(extras.end(),
-                          {six_bits(colour.red), six_bits(colour.green), six_bits(colour.blue)});
-        }
-    }
-    if (layout.font) {
-        flags |= formats::XBIN_FLAG_FONT;
-        if (layout.font->characters == 512) flags |= formats::XBIN_FLAG_512_CHARACTERS;
-        extras.insert(extras.end(), layout.font->bitmaps.begin(), layout.font->bitmaps.end());
-    }
+    const xbin_extras kept = xbin_extras_of(layout);
+    const std::vector<unsigned char>& extras = kept.bytes;
     head[formats::XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(shape.cell_height);
-    head[formats::XBIN_FLAGS_AT] = static_cast<unsigned char>(head[formats::XBIN_FLAGS_AT] | flags);
+    head[formats::XBIN_FLAGS_AT] =
+        static_cast<unsigned char>(head[formats::XBIN_FLAGS_AT] | kept.flags);
     const std::size_t cells_size = static_cast<std::size_t>(2 * shape.rows * shape.width);
     out.size = head.size() + extras.size() + cells_size;
     out.image = make_byte_buffer(out.size);

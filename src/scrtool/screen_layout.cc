@@ -44,6 +44,29 @@ int describe(const std::string& name, const unsigned char* head, std::size_t hea
 
 }  // namespace
 
+xbin_extras xbin_extras_of(const screen_layout& layout) {
+    xbin_extras extras;
+    if (layout.palette) {
+        extras.flags |= formats::XBIN_FLAG_PALETTE;
+        // The 6 bits each channel of 0 to 255 came from.
+        auto six_bits = [](int channel) {
+            return static_cast<unsigned char>((channel * 63 + 254) / 255);
+        };
+        for (const formats::rgb& colour : *layout.palette) {
+            extras.bytes.insert(extras.bytes.end(), {six_bits(colour.red), six_bits(colour.green),
+                                                     six_bits(colour.blue)});
+        }
+    }
+    if (layout.font) {
+        extras.flags |= formats::XBIN_FLAG_FONT;
+        if (layout.font->characters == 512) extras.flags |= formats::XBIN_FLAG_512_CHARACTERS;
+        extras.font_height = layout.font->height;
+        extras.bytes.insert(extras.bytes.end(), layout.font->bitmaps.begin(),
+                            layout.font->bitmaps.end());
+    }
+    return extras;
+}
+
 int lay_out_image(const layout_start& start, screen_layout& layout) {
     const formats::sauce_record& record = layout.record.record;
     if (layout.record.status == formats::sauce_status::found &&

@@ -75,7 +75,20 @@ struct layout_start {
     std::uint64_t width;
 };
 
+// What an XBin file of the layout carries between its header and its
+// cells: its palette (6 bits a channel) and its font, where the layout has
+// them, with the header's flags and font height for them (the VGA font's
+// 16 when there is no font).
+struct xbin_extras {
+    std::vector<unsigned char> bytes;
+    std::uint8_t flags = 0;
+    unsigned font_height = formats::XBIN_WRITTEN_FONT_HEIGHT;
+};
+
 // --- Interface ---
+
+// The palette and font of an XBin file that keeps the layout's.
+xbin_extras xbin_extras_of(const screen_layout& layout);
 
 // The width a record says, for a screen image (BinaryText: twice its
 // FileType), an XBin file or ANSI art (Character: its TInfo1). Returns 0

@@ -252,7 +252,7 @@ const subcommand SUBCOMMANDS[] = {
      attach_options<add_sauce_add_options, run_sauce_add>},
     {"sauce strip", "Remove the record, leaving the data as it was",
      attach_options<add_sauce_strip_options, run_sauce_strip>},
-    {"xbin", "A screen image into an XBin file, which readers draw at its own width",
+    {"xbin", "Any screen into an XBin file, which readers draw at its own width",
      attach_options<add_xbin_options, run_xbin>},
     {"bin", "Any screen as a screen image (binary text), its width kept in a SAUCE record",
      attach_options<add_bin_options, run_bin>},

@@ -52,12 +52,7 @@ int run_xbin(const xbin_options& options) {
     request.from = options.from;
     request.ice = options.ice;
     screen_source source;
-    if (int status = describe_screen_source(input, request, source)) return status;
-    if (source.layout.format() == screen_format::xbin) {
-        complain_about(input.name, "is an XBin file already; --extract turns it back");
-        return STATUS_FAILED;
-    }
-    if (int status = start_cells(source)) return status;
+    if (int status = start_screen_source(input, request, source)) return status;
     const screen_layout& layout = source.layout;
     const std::uint64_t width = layout.width;
     // The header needs the height first: a spooled input's cells are
@@ -94,10 +89,17 @@ int run_xbin(const xbin_options& options) {
         if (started) complain("no memory for the rows");
         return finish_output(output, STATUS_FAILED);
     }
+    // A palette and a font are kept, from an XBin file or any format that
+    // has them.
     auto header = formats::xbin_header_bytes(
         static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows), ice, options.compress);
+    const xbin_extras kept = xbin_extras_of(layout);
+    header[formats::XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(kept.font_height);
+    header[formats::XBIN_FLAGS_AT] =
+        static_cast<unsigned char>(header[formats::XBIN_FLAGS_AT] | kept.flags);
     out.put(header.data(), header.size());
-    std::uint64_t written = header.size();
+    out.put(kept.bytes.data(), kept.bytes.size());
+    std::uint64_t written = header.size() + kept.bytes.size();
 
     // The cells are gathered into blocks of whole rows, the last row
     // filled out with blanks.

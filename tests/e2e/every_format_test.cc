@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "format_bytes.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 
@@ -135,14 +136,13 @@ TEST_F(every_format, reads_a_pipe_as_its_name_or_its_record_says) {
 TEST_F(every_format, converts_each_alike) {
     same_for_each({"ansi", "--no-sauce", "-o", "-"});
     same_for_each({"ansi", "-o", "-"});
-    for (const char* name : {"screen.scr", "screen.ans"}) {
+    // An XBin file is written again, as any format is.
+    for (const char* name : {"screen.scr", "screen.ans", "screen.xb"}) {
         run_result r = run({"xbin", "--no-sauce", "-o", "-", name});
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.out, read_file(dir / "screen.xb").substr(0, r.out.size())) << name;
     }
-    run_result r = run({"xbin", "-o", "-", "screen.xb"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "scrtool: screen.xb: is an XBin file already; --extract turns it back\n");
+    run_result r;
     r = run({"xbin", "--extract", "-o", "-", "screen.xb"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, CELLS.size()), CELLS);
@@ -192,6 +192,34 @@ TEST_F(every_format, gives_each_the_record_of_its_format) {
         EXPECT_NE(r.out.find(c.type), std::string::npos) << c.name << ": " << r.out;
         EXPECT_NE(r.out.find("\"width\": 6,"), std::string::npos) << c.name << ": " << r.out;
     }
+}
+
+// xbin keeps the palette and the font of the screen it reads; bin and
+// --extract say they are not kept.
+TEST_F(every_format, keeps_a_palette_and_a_font_where_the_output_holds_them) {
+    testing::xbin_parts parts;
+    parts.width = 6;
+    parts.height = 2;
+    parts.flags = testing::XBIN_PALETTE | testing::XBIN_FONT;
+    parts.font_height = 8;
+    for (int i = 0; i < 48; ++i) parts.palette += static_cast<char>(i % 64);
+    for (int i = 0; i < 8 * 256; ++i) parts.font += static_cast<char>(i * 7);
+    parts.cells = CELLS;
+    const std::string kept = testing::xbin_file(parts);
+    write_file(dir / "kept.xb", kept);
+    run_result r = run({"xbin", "--no-sauce", "-o", "-", "kept.xb"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kept);
+    r = run({"xbin", "--compress", "--no-sauce", "-o", "small.xb", "kept.xb"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(run({"show", "--truecolor", "--color", "always", "small.xb"}).out,
+              run({"show", "--truecolor", "--color", "always", "kept.xb"}).out);
+    r = run({"bin", "-o", "-", "kept.xb"});
+    EXPECT_EQ(r.err,
+              "scrtool: kept.xb: warning: its palette is not kept: a screen image has none\n"
+              "scrtool: kept.xb: warning: its font is not kept: a screen image has none\n"
+              "scrtool: kept.xb: a SAUCE record is added, as otherwise its width of 6 cells is "
+              "lost\n");
 }
 
 // Plain text is drawn as ANSI art is, and sauce add gives it a record of

@@ -71,10 +71,10 @@ const run_case RUN_CASES[] = {
          options.output = (dir / "made.xb").string();
          return scrtool::run_xbin(options);
      }},
-    {"xbin of an XBin file", scrtool::STATUS_FAILED,
+    {"xbin of an empty file", scrtool::STATUS_FAILED,
      [](const testing::temp_dir& dir) {
          scrtool::xbin_options options;
-         options.input = (dir / "row.xb").string();
+         options.input = (dir / "empty.scr").string();
          options.output = (dir / "again.xb").string();
          return scrtool::run_xbin(options);
      }},
