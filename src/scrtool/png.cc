@@ -191,7 +191,19 @@ int make_drawing(const std::string& name, const screen_layout& layout, const png
     out.width = shape.width;
     out.letter_width = static_cast<std::uint8_t>(shape.letter_width);
     out.pixels = shape.pixels();
-    if (layout.palette || layout.font) return make_xbin(name, layout, shape, ice, held, out);
+    if (layout.palette || layout.font) {
+        // The library draws an XBin file in letters 8 pixels wide only.
+        if (shape.letter_width != NARROW_LETTER) {
+            complain_about(name,
+                           "warning: its letters are drawn 8 pixels wide, not 9: a picture that "
+                           "keeps a palette or a font has letters of 8");
+            picture_shape narrow = shape;
+            narrow.letter_width = NARROW_LETTER;
+            out.letter_width = NARROW_LETTER;
+            out.pixels = narrow.pixels();
+        }
+        return make_xbin(name, layout, shape, ice, held, out);
+    }
     out.image = std::move(held.bytes);
     out.size = static_cast<std::size_t>(2 * whole);
     return STATUS_OK;
