@@ -18,6 +18,7 @@
 #include "formats/colours.h"
 #include "formats/sauce.h"
 #include "formats/xbin.h"
+#include "glyphs/glyphs.h"
 #include "scrtool/screen_formats.h"
 #include "scrtool/streams.h"
 
@@ -52,10 +53,13 @@ struct screen_layout {
     // The width the rows are shown at: -w, else what the input says, else
     // DEFAULT_WIDTH.
     std::uint64_t width = DEFAULT_WIDTH;
-    bool ice = false;                          // bit 7 is a bright background, not blink
-    unsigned letter_width = NARROW_LETTER;     // from a record's letter spacing
-    std::string font_name;                     // a record's font name (TInfoS); empty for none
-    std::optional<formats::xbin_header> xbin;  // an XBin file's header
+    bool ice = false;                       // bit 7 is a bright background, not blink
+    unsigned letter_width = NARROW_LETTER;  // from a record's letter spacing
+    std::string font_name;                  // a record's font name (TInfoS); empty for none
+    // What its character bytes are: ISO-8859-1 where the record's font is
+    // an Amiga's (character_set_of_font), else code page 437.
+    glyphs::character_set characters = glyphs::character_set::cp437;
+    std::optional<formats::xbin_header> xbin;             // an XBin file's header
     std::optional<std::array<formats::rgb, 16>> palette;  // the file's own colours, once read
     // The file's own font: its height and characters once it is laid out,
     // its bitmaps once its reader has started.
@@ -76,6 +80,12 @@ struct layout_start {
 };
 
 // --- Interface ---
+
+// What the bytes drawn in the font a record names (its TInfoS) are: an
+// Amiga font's name begins "Amiga " ("Amiga Topaz 1", "Amiga MicroKnight+",
+// ...), and the Amiga's character set is ISO-8859-1 in every font; any
+// other name, or none, is a PC's, code page 437.
+glyphs::character_set character_set_of_font(std::string_view font_name);
 
 // The width a record says, for a screen image (BinaryText: twice its
 // FileType), an XBin file or ANSI art (Character: its TInfo1). Returns 0
