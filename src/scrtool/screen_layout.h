@@ -53,17 +53,17 @@ struct screen_layout {
     // The width the rows are shown at: -w, else what the input says, else
     // DEFAULT_WIDTH.
     std::uint64_t width = DEFAULT_WIDTH;
-    bool ice = false;                       // bit 7 is a bright background, not blink
-    unsigned letter_width = NARROW_LETTER;  // from a record's letter spacing
-    std::string font_name;                  // a record's font name (TInfoS); empty for none
-    // What its character bytes are: ISO-8859-1 where the record's font is
-    // an Amiga's (character_set_of_font), else code page 437.
-    glyphs::character_set characters = glyphs::character_set::cp437;
-    std::optional<formats::xbin_header> xbin;             // an XBin file's header
+    bool ice = false;                          // bit 7 is a bright background, not blink
+    unsigned letter_width = NARROW_LETTER;     // from a record's letter spacing
+    std::string font_name;                     // a record's font name (TInfoS); empty for none
+    std::optional<formats::xbin_header> xbin;  // an XBin file's header
     std::optional<std::array<formats::rgb, 16>> palette;  // the file's own colours, once read
     // The file's own font: its height and characters once it is laid out,
     // its bitmaps once its reader has started.
     std::optional<carried_font> font;
+    // What its character bytes are: ISO-8859-1 where the record's font is
+    // an Amiga's (character_set_of_font), else code page 437.
+    glyphs::character_set characters = glyphs::character_set::cp437;
 
     screen_format format() const { return row->format; }
 };
