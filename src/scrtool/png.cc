@@ -263,7 +263,7 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
         picture.memory_short = source.memory_short;
         return status;
     }
-    // A pipe's record, at its end, says its width and its letters.
+    // A pipe's record, at its end, says its width, its letters and its font.
     screen_layout whole;
     if (int status = whole_layout(source, whole)) return status;
     take_record_font(input.name, whole, options, true, picture);
