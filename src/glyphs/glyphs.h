@@ -1,6 +1,8 @@
 // The glyphs of the screen's 256 character bytes, both ways: each byte's
 // glyph in UTF-8, ready to write, and the byte that draws a code point.
-// Both tables are made from CP437_GLYPHS when the program is compiled.
+// Both tables are made from CP437_GLYPHS when the program is compiled. The
+// bytes of a screen drawn in an Amiga font are ISO-8859-1 instead, and have
+// a table of their own, one way.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +18,30 @@ struct utf8_glyph {
     char bytes[3];
 };
 
+// What a screen's character bytes are.
+enum class character_set {
+    cp437,   // a PC's: code page 437, 0x01..0x1F and 0x7F drawn as pictures
+    latin1,  // an Amiga's: ISO-8859-1
+};
+
+// The character an ISO-8859-1 byte stands for where it is no printable
+// character (0x01..0x1F, 0x7F..0x9F): U+FFFD, the replacement character.
+// These are control codes, which a screen's cell does not act on; the Amiga
+// fonts draw them as nothing, as a box or as copies of other letters, so no
+// character is theirs. One column wide, it keeps a row's columns and lets no
+// control through to a terminal.
+inline constexpr char32_t NO_LATIN1_CHARACTER = 0xFFFD;
+
 // --- Interface ---
 
 // The UTF-8 form of the glyph the screen draws for `byte`: U+0020 for 0x00.
 constexpr const utf8_glyph& utf8_glyph_of(unsigned char byte);
+
+// The UTF-8 forms of the 256 bytes of `set`, indexed by byte. For latin1,
+// each printable byte (0x20..0x7E, 0xA0..0xFF) is its own code point, 0x00
+// is U+0020 (a blank, as every screen draws it) and the control codes are
+// NO_LATIN1_CHARACTER.
+constexpr const utf8_glyph* utf8_glyphs(character_set set);
 
 // The byte whose glyph `code_point` is, or -1 when no byte draws it. Besides
 // the glyphs of the table, the control code points U+0000..U+001F and U+007F
@@ -83,6 +105,22 @@ constexpr utf8_glyph_table make_utf8_glyph_table() {
 
 inline constexpr utf8_glyph_table UTF8_GLYPHS = make_utf8_glyph_table();
 
+constexpr char32_t latin1_character(std::size_t byte) {
+    if (byte == 0x00) return 0x0020;
+    if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) return NO_LATIN1_CHARACTER;
+    return static_cast<char32_t>(byte);
+}
+
+constexpr utf8_glyph_table make_latin1_table() {
+    utf8_glyph_table table{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        table.glyphs[byte] = encode_glyph(latin1_character(byte));
+    }
+    return table;
+}
+
+inline constexpr utf8_glyph_table UTF8_LATIN1 = make_latin1_table();
+
 // The reverse lookup, one entry for each code point of the Basic
 // Multilingual Plane: the byte that draws it, or 0 for none. No code point
 // from U+0080 up is drawn by 0x00, so 0 is free to mean none; the entries
@@ -110,6 +148,10 @@ inline constexpr reverse_table REVERSE = make_reverse_table();
 
 constexpr const utf8_glyph& utf8_glyph_of(unsigned char byte) {
     return detail::UTF8_GLYPHS.glyphs[byte];
+}
+
+constexpr const utf8_glyph* utf8_glyphs(character_set set) {
+    return set == character_set::latin1 ? detail::UTF8_LATIN1.glyphs : detail::UTF8_GLYPHS.glyphs;
 }
 
 constexpr int cp437_byte(char32_t code_point) {

@@ -27,11 +27,11 @@ bool whole_cells(screen_source& source, std::uint64_t size) {
 }
 
 // A pipe read as a screen image whose record, found at its end, says it is
-// of another format is said to be, with how to read it so.
+// of a format read otherwise is said to be, with how to read it so.
 void warn_of_another_format(const screen_source& source) {
     if (source.request.from) return;
     const format_row& said = recognise_format("", source.ending_record, nullptr, 0);
-    if (said.format == source.layout.format()) return;
+    if (said.reader == source.layout.row->reader) return;
     complain_about(source.input->name, std::string("warning: its record says it is ") +
                                            said.called +
                                            ", which a pipe is read as only with "

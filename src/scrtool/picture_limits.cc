@@ -47,6 +47,38 @@ const font_choice FONTS[] = {
     {"topaz500+", ANSILOVE_FONT_TOPAZ500_PLUS},
 };
 
+// The library's fonts by the names a SAUCE record gives them: the PC's code
+// pages in the VGA font (in its 8 by 8 font, "IBM VGA50", code page 437
+// only), and the Amiga's fonts, the Amiga 500's Topaz 1 and the 1200's
+// Topaz 2.
+const font_choice RECORD_FONTS[] = {
+    {"IBM VGA", ANSILOVE_FONT_CP437},
+    {"IBM VGA 437", ANSILOVE_FONT_CP437},
+    {"IBM VGA50", ANSILOVE_FONT_CP437_80x50},
+    {"IBM VGA50 437", ANSILOVE_FONT_CP437_80x50},
+    {"IBM VGA 737", ANSILOVE_FONT_CP737},
+    {"IBM VGA 775", ANSILOVE_FONT_CP775},
+    {"IBM VGA 850", ANSILOVE_FONT_CP850},
+    {"IBM VGA 852", ANSILOVE_FONT_CP852},
+    {"IBM VGA 855", ANSILOVE_FONT_CP855},
+    {"IBM VGA 857", ANSILOVE_FONT_CP857},
+    {"IBM VGA 860", ANSILOVE_FONT_CP860},
+    {"IBM VGA 861", ANSILOVE_FONT_CP861},
+    {"IBM VGA 862", ANSILOVE_FONT_CP862},
+    {"IBM VGA 863", ANSILOVE_FONT_CP863},
+    {"IBM VGA 865", ANSILOVE_FONT_CP865},
+    {"IBM VGA 866", ANSILOVE_FONT_CP866},
+    {"IBM VGA 869", ANSILOVE_FONT_CP869},
+    {"Amiga Topaz 1", ANSILOVE_FONT_TOPAZ500},
+    {"Amiga Topaz 1+", ANSILOVE_FONT_TOPAZ500_PLUS},
+    {"Amiga Topaz 2", ANSILOVE_FONT_TOPAZ},
+    {"Amiga Topaz 2+", ANSILOVE_FONT_TOPAZ_PLUS},
+    {"Amiga P0T-NOoDLE", ANSILOVE_FONT_POT_NOODLE},
+    {"Amiga MicroKnight", ANSILOVE_FONT_MICROKNIGHT},
+    {"Amiga MicroKnight+", ANSILOVE_FONT_MICROKNIGHT_PLUS},
+    {"Amiga mOsOul", ANSILOVE_FONT_MOSOUL},
+};
+
 }  // namespace
 
 unsigned cell_height_of(std::uint8_t font) {
@@ -104,6 +136,15 @@ std::string font_names() {
         names += choice.name;
     }
     return names;
+}
+
+std::optional<std::uint8_t> record_font(std::string_view font_name) {
+    if (font_name.empty()) return ANSILOVE_FONT_CP437;
+    const font_choice* choice =
+        std::find_if(std::begin(RECORD_FONTS), std::end(RECORD_FONTS),
+                     [font_name](const font_choice& c) { return font_name == c.name; });
+    if (choice == std::end(RECORD_FONTS)) return std::nullopt;
+    return choice->font;
 }
 
 }  // namespace txtcel::scrtool

@@ -1,11 +1,13 @@
 // The most a picture may be, as the drawing library draws it and libpng
 // reads it back, the heights of its cells, and the library's fonts by the
-// names --font gives them: what an output of pictures refuses before
-// anything is drawn.
+// names --font gives them and a SAUCE record gives them: what an output of
+// pictures refuses before anything is drawn, and what it is drawn in.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "scrtool/screen_layout.h"
 
@@ -52,5 +54,10 @@ int choose_font(const std::string& name, std::uint8_t& font);
 
 // The names --font takes, in a list for a message.
 std::string font_names();
+
+// The library's font that a SAUCE record's font name (TInfoS) says, by the
+// names SAUCE gives the fonts: the VGA font for none, else the font of that
+// name where the library has it, else nullopt.
+std::optional<std::uint8_t> record_font(std::string_view font_name);
 
 }  // namespace txtcel::scrtool

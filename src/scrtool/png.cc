@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -209,6 +210,23 @@ int make_drawing(const std::string& name, const screen_layout& layout, const png
     return STATUS_OK;
 }
 
+// Where --font names none, draws the picture in the font the layout's
+// record names, where the library has it; else in the VGA font, saying so
+// (with `warn`) when the record names another. A format that is drawn in
+// its own font, or else the VGA font, takes none from its record.
+void take_record_font(const std::string& name, const screen_layout& layout,
+                      const png_options& options, bool warn, drawing& picture) {
+    if (!options.font.empty()) return;
+    picture.font = ANSILOVE_FONT_CP437;
+    if (layout.row->own_font) return;
+    if (std::optional<std::uint8_t> font = record_font(layout.font_name)) {
+        picture.font = *font;
+    } else if (warn) {
+        complain_about(name, "warning: its record's font, '" + printable_name(layout.font_name) +
+                                 "', is not one the drawing library has: drawn in the VGA font");
+    }
+}
+
 // Reads the input's cells and makes from them what the library draws. What
 // cannot be drawn is refused before its cells are read: a file by its
 // record, its header and its size, any input by its width, ANSI art as its
@@ -230,6 +248,7 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
                  " is drawn in its own font, or else the VGA font");
         return STATUS_USAGE;
     }
+    take_record_font(input.name, layout, options, false, picture);
     const picture_shape known = shape_of(layout, picture.font, layout.cells.value_or(0));
     if (int status = check_shape(input.name, known, options.width != 0)) return status;
     source.request.limits = canvas_limits_of(known);
@@ -240,9 +259,10 @@ int prepare(input_file& input, const png_options& options, drawing& picture) {
         picture.memory_short = source.memory_short;
         return status;
     }
-    // A pipe's record, at its end, says its width and its letters.
+    // A pipe's record, at its end, says its width, its letters and its font.
     screen_layout whole;
     if (int status = whole_layout(source, whole)) return status;
+    take_record_font(input.name, whole, options, true, picture);
     return make_drawing(input.name, whole, options, held, picture);
 }
 

@@ -30,6 +30,7 @@ void take_letters(const formats::sauce_record& record, screen_layout& layout) {
         layout.letter_width = WIDE_LETTER;
     }
     layout.font_name = record.font_name;
+    layout.characters = character_set_of_font(record.font_name);
 }
 
 // Describes the screen whose first `head_size` bytes are `head`, with
@@ -65,6 +66,12 @@ xbin_extras xbin_extras_of(const screen_layout& layout) {
                             layout.font->bitmaps.end());
     }
     return extras;
+}
+
+glyphs::character_set character_set_of_font(std::string_view font_name) {
+    constexpr std::string_view AMIGA = "Amiga ";
+    return font_name.substr(0, AMIGA.size()) == AMIGA ? glyphs::character_set::latin1
+                                                      : glyphs::character_set::cp437;
 }
 
 int lay_out_image(const layout_start& start, screen_layout& layout) {

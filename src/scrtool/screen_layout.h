@@ -18,6 +18,7 @@
 #include "formats/colours.h"
 #include "formats/sauce.h"
 #include "formats/xbin.h"
+#include "glyphs/glyphs.h"
 #include "scrtool/screen_formats.h"
 #include "scrtool/streams.h"
 
@@ -60,6 +61,9 @@ struct screen_layout {
     // The file's own font: its height and characters once it is laid out,
     // its bitmaps once its reader has started.
     std::optional<carried_font> font;
+    // What its character bytes are: ISO-8859-1 where the record's font is
+    // an Amiga's (character_set_of_font), else code page 437.
+    glyphs::character_set characters = glyphs::character_set::cp437;
 
     screen_format format() const { return row->format; }
 };
@@ -89,6 +93,12 @@ struct xbin_extras {
 
 // The palette and font of an XBin file that keeps the layout's.
 xbin_extras xbin_extras_of(const screen_layout& layout);
+
+// What the bytes drawn in the font a record names (its TInfoS) are: an
+// Amiga font's name begins "Amiga " ("Amiga Topaz 1", "Amiga MicroKnight+",
+// ...), and the Amiga's character set is ISO-8859-1 in every font; any
+// other name, or none, is a PC's, code page 437.
+glyphs::character_set character_set_of_font(std::string_view font_name);
 
 // The width a record says, for a screen image (BinaryText: twice its
 // FileType), an XBin file or ANSI art (Character: its TInfo1). Returns 0

@@ -95,6 +95,9 @@ int run_show(const show_options& options) {
     if (colour) {
         for (int a = 0; a < 256; ++a) sequences[a] = sgr_of(static_cast<unsigned char>(a), how);
     }
+    // Each byte's character, as the layout says they are: an Amiga font's
+    // ISO-8859-1, else code page 437.
+    const glyphs::utf8_glyph* glyph_of = glyphs::utf8_glyphs(source.layout.characters);
     std::uint64_t column = 0;
     int shown_attribute = -1;  // none since the last reset
     const unsigned char* cells;
@@ -107,7 +110,7 @@ int run_show(const show_options& options) {
                 out.put(sequences[attribute]);
                 shown_attribute = attribute;
             }
-            const glyphs::utf8_glyph& glyph = glyphs::utf8_glyph_of(character);
+            const glyphs::utf8_glyph& glyph = glyph_of[character];
             std::memcpy(out.room(3), glyph.bytes, 3);
             out.advance(glyph.size);
             if (++column == source.layout.width) {

@@ -47,6 +47,10 @@ int run_text(const text_options& options) {
         return finish_output(output, STATUS_FAILED);
     }
     const std::string line_end = options.crlf ? "\r\n" : "\n";
+    // Each byte's character, as the layout says they are: an Amiga font's
+    // ISO-8859-1, else code page 437. Written as bytes, they are as they
+    // are.
+    const glyphs::utf8_glyph* glyph_of = glyphs::utf8_glyphs(source.layout.characters);
 
     std::size_t row_used = 0;
     std::size_t row_kept = 0;  // the row's bytes up to its last non-blank cell
@@ -76,7 +80,7 @@ int run_text(const text_options& options) {
                 }
                 row[row_used++] = character;
             } else {
-                const glyphs::utf8_glyph& glyph = glyphs::utf8_glyph_of(character);
+                const glyphs::utf8_glyph& glyph = glyph_of[character];
                 for (unsigned char b = 0; b < glyph.size; ++b) {
                     row[row_used++] = static_cast<unsigned char>(glyph.bytes[b]);
                 }

@@ -147,5 +147,47 @@ TEST(cp437_byte, has_no_byte_for_any_other_code_point) {
     EXPECT_EQ(cp437_byte(0xFFFFFFFF), -1);
 }
 
+// --- ISO-8859-1, the Amiga's
+
+std::string latin1_bytes(unsigned char byte) {
+    const utf8_glyph& glyph = utf8_glyphs(character_set::latin1)[byte];
+    return {glyph.bytes, glyph.size};
+}
+
+// Its printable bytes through glibc's converter, as above; the control
+// codes, which no cell acts on and no Amiga font draws as a character of
+// its own, are the replacement character, and NUL is a blank.
+TEST(latin1_table, printable_bytes_match_glibc_iconv_and_control_codes_are_replaced) {
+    iconv_t converter = iconv_open("UTF-8", "ISO-8859-1");
+    ASSERT_NE(reinterpret_cast<std::intptr_t>(converter), -1) << "glibc has no ISO-8859-1";
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const auto b = static_cast<unsigned char>(byte);
+        if (byte == 0x00) {
+            EXPECT_EQ(latin1_bytes(b), " ");
+        } else if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
+            EXPECT_EQ(latin1_bytes(b), "\uFFFD");
+        } else {
+            char in[1] = {static_cast<char>(b)};
+            char out[4];
+            char* in_at = in;
+            char* out_at = out;
+            std::size_t in_left = 1;
+            std::size_t out_left = sizeof out;
+            ASSERT_NE(iconv(converter, &in_at, &in_left, &out_at, &out_left),
+                      static_cast<std::size_t>(-1));
+            EXPECT_EQ(latin1_bytes(b), std::string(out, static_cast<std::size_t>(out_at - out)));
+        }
+    }
+    iconv_close(converter);
+}
+
+TEST(utf8_glyphs, of_code_page_437_is_the_table_of_the_screen) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<unsigned char>(byte);
+        EXPECT_EQ(&utf8_glyphs(character_set::cp437)[b], &utf8_glyph_of(b));
+    }
+}
+
 }  // namespace
 }  // namespace txtcel::glyphs

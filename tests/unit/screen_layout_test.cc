@@ -172,6 +172,61 @@ TEST(screen_layout, reads_ansi_art_by_its_name_or_as_from_says) {
 INSTANTIATE_TEST_SUITE_P(cases, described_screen, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(screen_layout, knows_an_amiga_font_by_its_name) {
+    using glyphs::character_set;
+    const struct {
+        const char* font_name;
+        character_set characters;
+    } cases[] = {
+        {"Amiga Topaz 1", character_set::latin1},
+        {"Amiga Topaz 2+", character_set::latin1},
+        {"Amiga P0T-NOoDLE", character_set::latin1},
+        {"Amiga mOsOul", character_set::latin1},
+        {"Amiga ", character_set::latin1},
+        {"Amiga", character_set::cp437},
+        {"AmigaTopaz", character_set::cp437},
+        {"amiga topaz 1", character_set::cp437},
+        {" Amiga Topaz 1", character_set::cp437},
+        {"IBM VGA", character_set::cp437},
+        {"", character_set::cp437},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(character_set_of_font(c.font_name), c.characters) << c.font_name;
+    }
+}
+
+// A record that says the letters (BinaryText for a screen image, Character
+// for ANSI art) says the font and so the character set; any other is not
+// read for them.
+TEST(screen_layout, takes_the_character_set_from_a_record_of_letters) {
+    using glyphs::character_set;
+    const struct {
+        const char* name;
+        record_says says;
+        character_set characters;
+    } cases[] = {
+        {"binary_text", {5, 40}, character_set::latin1},
+        {"ansi", {1, 1, 0, 80}, character_set::latin1},
+        {"ansimation", {1, 2, 0, 80}, character_set::cp437},
+        {"bitmap", {2, 0}, character_set::cp437},
+    };
+    for (const auto& c : cases) {
+        testing::sauce_fields record;
+        record.file_size = 160;
+        record.data_type = c.says.data_type;
+        record.file_type = c.says.file_type;
+        record.tinfo1 = c.says.tinfo1;
+        record.font_name = "Amiga Topaz 1";
+        screen_layout layout;
+        ASSERT_EQ(describe_bytes(screen(160) + testing::sauce_tail(record), 0, layout), STATUS_OK)
+            << c.name;
+        EXPECT_EQ(layout.characters, c.characters) << c.name;
+    }
+    screen_layout bare;
+    ASSERT_EQ(describe_bytes(screen(160), 0, bare), STATUS_OK);
+    EXPECT_EQ(bare.characters, character_set::cp437);
+}
+
 TEST(screen_layout, takes_an_xbin_palette_from_the_first_bytes) {
     std::string bytes = xbin(4, testing::XBIN_PALETTE);
     screen_layout layout;
