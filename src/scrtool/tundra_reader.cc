@@ -9,6 +9,7 @@
 
 #include "formats/tundra.h"
 #include "platform/file.h"
+#include "platform/scrtool_file.h"
 #include "scrtool/format_readers.h"
 #include "scrtool/screen_layout.h"
 #include "scrtool/screen_source.h"
@@ -39,6 +40,22 @@ int say_refusal(screen_source& source, const formats::tundra_reader& reader) {
     }
 }
 
+// A 0x1A just before a record is its end-of-file byte, not a character,
+// even where the record's reading kept it as data (as for cells, whose
+// count it would make odd).
+int drop_end_of_file_byte(screen_source& source, std::uint64_t& size) {
+    const formats::sauce_reading& record = source.layout.record;
+    if (record.status != formats::sauce_status::found || record.has_eof_byte ||
+        size <= formats::TUNDRA_HEADER_SIZE) {
+        return STATUS_OK;
+    }
+    unsigned char last = 0;
+    std::int64_t got = platform::read_at(source.input->file, size - 1, &last, 1);
+    if (got < 0) return source.fail("read failed: " + platform::error_text());
+    if (got == 1 && last == formats::SAUCE_EOF_BYTE) --size;
+    return STATUS_OK;
+}
+
 class tundra_canvas_reader final : public format_reader {
   public:
     int start(screen_source& source) override {
@@ -50,6 +67,7 @@ class tundra_canvas_reader final : public format_reader {
             return source.fail("cannot seek: " + platform::error_text());
         }
         std::uint64_t left = *layout.data_size;
+        if (int status = drop_end_of_file_byte(source, left)) return status;
         std::vector<unsigned char> load(LOAD_SIZE);
         std::uint64_t header_left = formats::TUNDRA_HEADER_SIZE;
         while (left > 0) {
