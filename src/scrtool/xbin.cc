@@ -3,6 +3,7 @@
 #include "formats/xbin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,6 +121,34 @@ int extract(const xbin_options& options, input_file& input) {
     return finish_output(output, status);
 }
 
+// The palette and the font the input carries, as an XBin file keeps them
+// after its header, whose flags and font height are set to say so: a
+// palette's channels in 6 bits, the nearest to their 8.
+std::vector<unsigned char> carried_parts(
+    const screen_layout& layout, std::array<unsigned char, formats::XBIN_HEADER_SIZE>& header) {
+    std::vector<unsigned char> parts;
+    std::uint8_t flags = 0;
+    if (layout.palette) {
+        flags |= formats::XBIN_FLAG_PALETTE;
+        auto six_bits = [](int channel) {
+            return static_cast<unsigned char>((channel * 63 + 254) / 255);
+        };
+        for (const formats::rgb& colour : *layout.palette) {
+            parts.insert(parts.end(),
+                         {six_bits(colour.red), six_bits(colour.green), six_bits(colour.blue)});
+        }
+    }
+    if (layout.font) {
+        flags |= formats::XBIN_FLAG_FONT;
+        if (layout.font->characters == 512) flags |= formats::XBIN_FLAG_512_CHARACTERS;
+        header[formats::XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(layout.font->height);
+        parts.insert(parts.end(), layout.font->bitmaps.begin(), layout.font->bitmaps.end());
+    }
+    header[formats::XBIN_FLAGS_AT] =
+        static_cast<unsigned char>(header[formats::XBIN_FLAGS_AT] | flags);
+    return parts;
+}
+
 }  // namespace
 
 int run_xbin(const xbin_options& options) {
@@ -179,8 +208,10 @@ int run_xbin(const xbin_options& options) {
     }
     auto header = formats::xbin_header_bytes(
         static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows), ice, options.compress);
+    const std::vector<unsigned char> parts = carried_parts(layout, header);
     out.put(header.data(), header.size());
-    std::uint64_t written = header.size();
+    out.put(parts.data(), parts.size());
+    std::uint64_t written = header.size() + parts.size();
 
     // The cells are gathered into blocks of whole rows, the last row
     // filled out with blanks.

@@ -175,6 +175,20 @@ TEST_F(tundra_render, hand_written_files_draw_as_ansilove_draws_them) {
     }
 }
 
+// scrtool xbin keeps the colours as its palette, which ansilove draws as
+// it draws the file.
+TEST_F(tundra_render, the_xbin_written_draws_as_ansilove_draws_the_file) {
+    const std::string bytes = HEADER + every_glyph();
+    write_file(dir / "glyphs.tnd", bytes);
+    run_result r = run({"xbin", "glyphs.tnd", "-o", "glyphs.xb"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    run_result drawn =
+        testing::run_binary(ansilove, dir.path(), {"-t", "xb", "-o", "glyphs.xb.png", "glyphs.xb"});
+    ASSERT_EQ(drawn.status, 0) << drawn.err << drawn.out;
+    EXPECT_EQ(difference(ansilove_of("glyphs.tnd", bytes), read("glyphs.xb.png")), "");
+}
+
 // A position's row and column, counted from 0: ansilove's picture ends a
 // row short of the last one drawn when a position was met (it counts its
 // rows from 1 but a position's from 0), so the two are compared over its
