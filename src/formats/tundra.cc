@@ -14,9 +14,6 @@ constexpr unsigned char FOREGROUND = 2;
 constexpr unsigned char BACKGROUND = 4;
 constexpr unsigned char BOTH = 6;
 
-constexpr std::uint32_t LIGHT_GREY = 0xAAAAAA;
-constexpr std::uint32_t BLACK = 0x000000;
-
 // The bytes a command takes, its own among them; 1 for a character.
 std::size_t command_size(unsigned char byte) {
     switch (byte) {
@@ -59,7 +56,11 @@ bool is_tundra_header(const unsigned char* head, std::size_t size) {
 }
 
 tundra_reader::tundra_reader(std::uint32_t width, ansi_limits limits)
-    : width_(width == 0 ? TUNDRA_WIDTH : width), limits_(limits) {}
+    : width_(width == 0 ? TUNDRA_WIDTH : width), limits_(limits) {
+    for (unsigned number = 0; number < shades_.size(); ++number) {
+        shades_[number].push_back(packed(VGA_COLOURS[number]));
+    }
+}
 
 bool tundra_reader::read(const unsigned char* data, std::size_t size) {
     std::size_t i = 0;
@@ -120,12 +121,24 @@ void tundra_reader::command(const unsigned char* bytes) {
 }
 
 void tundra_reader::set_colours(std::uint32_t foreground, std::uint32_t background) {
-    if (foreground != foreground_ || background != background_) {
-        attribute_ = static_cast<unsigned char>(nearest_vga_colour(rgb_of(foreground), 16) |
-                                                nearest_vga_colour(rgb_of(background), 16) << 4);
-    }
+    if (foreground == foreground_ && background == background_) return;
+    const unsigned fore = nearest_vga_colour(rgb_of(foreground), 16);
+    const unsigned back = nearest_vga_colour(rgb_of(background), 16);
+    attribute_ = static_cast<unsigned char>(fore | back << 4);
+    foreground_shade_ = shade_of(fore, foreground);
+    background_shade_ = shade_of(back, background);
     foreground_ = foreground;
     background_ = background;
+}
+
+unsigned char tundra_reader::shade_of(unsigned number, std::uint32_t colour) {
+    std::vector<std::uint32_t>& shades = shades_[number];
+    for (std::size_t shade = 0; shade < shades.size(); ++shade) {
+        if (shades[shade] == colour) return static_cast<unsigned char>(shade);
+    }
+    if (shades.size() == OTHER_SHADE) return OTHER_SHADE;
+    shades.push_back(colour);
+    return static_cast<unsigned char>(shades.size() - 1);
 }
 
 bool tundra_reader::refuse(tundra_status status, std::string text) {
@@ -152,14 +165,11 @@ void tundra_reader::draw(unsigned char character) {
         try {
             auto [at, made] = drawn_.try_emplace(row_);
             if (made) {
-                at->second.cells.assign(2 * std::size_t{width_}, BLANK_CHAR);
-                for (std::size_t cell = 1; cell < at->second.cells.size(); cell += 2) {
-                    at->second.cells[cell] = DEFAULT_ATTRIBUTE;
-                }
-                at->second.colours.resize(2 * std::size_t{width_});
-                for (std::size_t cell = 0; cell < width_; ++cell) {
-                    at->second.colours[2 * cell] = LIGHT_GREY;
-                    at->second.colours[2 * cell + 1] = BLACK;
+                std::vector<unsigned char>& cells = at->second.cells;
+                cells.assign(4 * std::size_t{width_}, 0);
+                for (std::size_t cell = 0; cell < cells.size(); cell += 4) {
+                    cells[cell] = BLANK_CHAR;
+                    cells[cell + 1] = DEFAULT_ATTRIBUTE;
                 }
             }
             current_ = &at->second;
@@ -169,11 +179,11 @@ void tundra_reader::draw(unsigned char character) {
             return;
         }
     }
-    const std::size_t cell = static_cast<std::size_t>(column_);
-    current_->cells[2 * cell] = character;
-    current_->cells[2 * cell + 1] = attribute_;
-    current_->colours[2 * cell] = foreground_;
-    current_->colours[2 * cell + 1] = background_;
+    unsigned char* cell = current_->cells.data() + 4 * static_cast<std::size_t>(column_);
+    cell[0] = character;
+    cell[1] = attribute_;
+    cell[2] = foreground_shade_;
+    cell[3] = background_shade_;
     ++column_;
 }
 
@@ -191,7 +201,11 @@ bool tundra_reader::finish() {
     }
     for (std::size_t cell = 1; cell < cells_.size(); cell += 2) cells_[cell] = DEFAULT_ATTRIBUTE;
     for (const auto& [row, drawn] : drawn_) {
-        std::copy(drawn.cells.begin(), drawn.cells.end(), cells_.begin() + 2 * row * width_);
+        unsigned char* to = cells_.data() + 2 * row * width_;
+        for (std::size_t cell = 0; cell < width_; ++cell) {
+            to[2 * cell] = drawn.cells[4 * cell];
+            to[2 * cell + 1] = drawn.cells[4 * cell + 1];
+        }
     }
     lay_out_colours();
     drawn_.clear();
@@ -202,35 +216,34 @@ bool tundra_reader::finish() {
 // whether two of them share one; then the palette, or the count of the
 // cells that lose their own colours.
 void tundra_reader::lay_out_colours() {
-    std::array<std::optional<std::uint32_t>, 16> owner{};
+    std::array<int, 16> shown;  // the shade each number shows, -1 for none
+    shown.fill(-1);
     bool shared = false;
-    auto own = [&owner, &shared](unsigned number, std::uint32_t colour) {
-        if (!owner[number]) {
-            owner[number] = colour;
-        } else if (*owner[number] != colour) {
+    auto show = [&shown, &shared](unsigned number, unsigned char shade) {
+        if (shade == OTHER_SHADE || (shown[number] >= 0 && shown[number] != shade)) {
             shared = true;
         }
+        shown[number] = shade;
     };
-    bool ice = false;
     for (const auto& [row, drawn] : drawn_) {
-        for (std::size_t cell = 0; cell < width_; ++cell) {
-            const unsigned attribute = drawn.cells[2 * cell + 1];
-            own(attribute & 0x0F, drawn.colours[2 * cell]);
-            own(attribute >> 4, drawn.colours[2 * cell + 1]);
-            ice = ice || attribute >= 0x80;
+        for (std::size_t at = 0; at < drawn.cells.size(); at += 4) {
+            const unsigned attribute = drawn.cells[at + 1];
+            show(attribute & 0x0F, drawn.cells[at + 2]);
+            show(attribute >> 4, drawn.cells[at + 3]);
+            ice_ = ice_ || attribute >= 0x80;
         }
     }
+    // Rows never drawn on are blank, light grey on black.
     if (drawn_.size() < rows_) {
-        own(DEFAULT_ATTRIBUTE & 0x0F, LIGHT_GREY);
-        own(DEFAULT_ATTRIBUTE >> 4, BLACK);
+        show(DEFAULT_ATTRIBUTE & 0x0F, 0);
+        show(DEFAULT_ATTRIBUTE >> 4, 0);
     }
-    ice_ = ice;
     if (!shared) {
         std::array<rgb, 16> colours = VGA_COLOURS;
         bool differs = false;
-        for (unsigned number = 0; number < owner.size(); ++number) {
-            if (owner[number] && *owner[number] != packed(VGA_COLOURS[number])) {
-                colours[number] = rgb_of(*owner[number]);
+        for (unsigned number = 0; number < shown.size(); ++number) {
+            if (shown[number] > 0) {
+                colours[number] = rgb_of(shades_[number][static_cast<std::size_t>(shown[number])]);
                 differs = true;
             }
         }
@@ -238,12 +251,8 @@ void tundra_reader::lay_out_colours() {
         return;
     }
     for (const auto& [row, drawn] : drawn_) {
-        for (std::size_t cell = 0; cell < width_; ++cell) {
-            const unsigned attribute = drawn.cells[2 * cell + 1];
-            if (drawn.colours[2 * cell] != packed(VGA_COLOURS[attribute & 0x0F]) ||
-                drawn.colours[2 * cell + 1] != packed(VGA_COLOURS[attribute >> 4])) {
-                ++approximated_;
-            }
+        for (std::size_t at = 0; at < drawn.cells.size(); at += 4) {
+            if (drawn.cells[at + 2] != 0 || drawn.cells[at + 3] != 0) ++approximated_;
         }
     }
 }

@@ -88,17 +88,20 @@ class tundra_reader {
     std::vector<unsigned char> take_cells() { return std::move(cells_); }
 
   private:
-    // A row drawn on: its cells and each cell's foreground and background
-    // as 0xRRGGBB.
+    // A row drawn on: 4 bytes a cell, its character, its attribute and the
+    // shades of its foreground and background (see shades_).
     struct drawn_row {
         std::vector<unsigned char> cells;
-        std::vector<std::uint32_t> colours;
     };
+    // A colour's shade: its place among the colours met nearest its VGA
+    // colour, 0 for the VGA colour's own; OTHER_SHADE past the most kept.
+    static constexpr unsigned char OTHER_SHADE = 255;
 
     void command(const unsigned char* bytes);
     void draw(unsigned char character);
     bool refuse(tundra_status status, std::string text);
     void set_colours(std::uint32_t foreground, std::uint32_t background);
+    unsigned char shade_of(unsigned number, std::uint32_t colour);
     void lay_out_colours();
 
     std::uint32_t width_;
@@ -113,6 +116,11 @@ class tundra_reader {
     std::uint32_t foreground_ = 0xAAAAAA;
     std::uint32_t background_ = 0x000000;
     unsigned char attribute_ = 0x07;
+    unsigned char foreground_shade_ = 0;
+    unsigned char background_shade_ = 0;
+    // For each VGA colour, the colours met nearest to it (0xRRGGBB), its
+    // own first.
+    std::array<std::vector<std::uint32_t>, 16> shades_;
     // A command cut by the end of a load, and the bytes it takes in all.
     unsigned char pending_[10] = {};
     std::size_t pending_size_ = 0;

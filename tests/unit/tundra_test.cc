@@ -195,6 +195,18 @@ TEST(tundra_reader, gives_the_nearest_vga_colours_where_two_share_one) {
     EXPECT_EQ(blank.approximated, 2u);
 }
 
+TEST(tundra_reader, counts_every_cell_of_many_colours_near_one_vga_colour) {
+    std::string data;
+    for (unsigned shade = 0; shade < 300; ++shade) {
+        data += foreground('A', colour(130 + shade / 10, shade % 10, shade / 100));
+    }
+    const drawing d = draw(data);
+    ASSERT_EQ(d.status, tundra_status::reading) << d.error;
+    EXPECT_FALSE(d.palette);
+    EXPECT_EQ(d.approximated, 300u);
+    EXPECT_EQ(cell(d, 3, 59).second, 0x04);
+}
+
 TEST(tundra_reader, has_ice_colours_when_a_background_is_bright) {
     const drawing d = draw(background('A', colour(255, 255, 85)));
     ASSERT_EQ(d.status, tundra_status::reading) << d.error;
