@@ -48,6 +48,7 @@ txtcel_sources(txtcel_library_sources
   src/formats/ansi_sequences.cc
   src/formats/ansi_writer.cc
   src/formats/sauce.cc
+  src/formats/tundra.cc
   src/formats/xbin.cc
   src/glyphs/glyphs.cc)
 # The programs' main: Windows hands over the arguments in UTF-16 only to
@@ -118,6 +119,7 @@ txtcel_sources(scrtool_library_sources
   src/scrtool/streams.cc
   src/scrtool/subcommand_table.cc
   src/scrtool/text.cc
+  src/scrtool/tundra_reader.cc
   src/scrtool/xbin.cc)
 txtcel_sources(scrtool_png_sources
   src/scrtool/ansilove_loader.cc

@@ -22,4 +22,8 @@ std::unique_ptr<format_reader> make_xbin_reader();
 // delivered at once.
 std::unique_ptr<format_reader> make_canvas_reader();
 
+// A TundraDraw file, drawn whole on a canvas at the start, its colours
+// kept as a palette where they can be.
+std::unique_ptr<format_reader> make_tundra_reader();
+
 }  // namespace txtcel::scrtool

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "formats/sauce.h"
+#include "formats/tundra.h"
 #include "formats/xbin.h"
 #include "platform/scrtool_file.h"
 #include "scrtool/format_readers.h"
@@ -23,6 +24,10 @@ constexpr record_type BINARY_TEXT[] = {{formats::SAUCE_DATA_BINARY_TEXT, 0, true
 const char* const BIN_ENDINGS[] = {".bin"};
 constexpr std::string_view NO_MAGIC;
 constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
+constexpr record_type TUNDRA_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::TUNDRA_FILE_TYPE};
+constexpr record_type TUNDRA_RECORDS[] = {TUNDRA_RECORD};
+const char* const TUNDRA_ENDINGS[] = {".tnd"};
+constexpr std::string_view TUNDRA_MAGIC(formats::TUNDRA_MAGIC, formats::TUNDRA_HEADER_SIZE);
 
 // --- The table ---
 
@@ -65,6 +70,10 @@ const format_row ROWS[] = {
      BINARY_TEXT, std::size(BINARY_TEXT), NO_MAGIC, BIN_ENDINGS, std::size(BIN_ENDINGS), false,
      lay_out_bin, false, false,
      record_kind::binary_text, BINARY_TEXT[0], make_image_reader},
+    {screen_format::tundra, "tundra", "a TundraDraw file",
+     TUNDRA_RECORDS, std::size(TUNDRA_RECORDS), TUNDRA_MAGIC, TUNDRA_ENDINGS, std::size(TUNDRA_ENDINGS), false,
+     lay_out_tundra, true, false,
+     record_kind::character, TUNDRA_RECORD, make_tundra_reader},
 };
 // clang-format on
 

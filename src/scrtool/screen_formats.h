@@ -19,11 +19,12 @@ namespace txtcel::scrtool {
 // a fault that format_row_of reports, ending the run, wherever the format
 // is asked for; the table's tests ask for every row.
 enum class screen_format {
-    image,  // a screen image: bare cells, 2 bytes each, a row after another
-    xbin,   // an XBin file: a header, its palette and font, the cells
-    ansi,   // ANSI art: text with escape sequences, drawn on a canvas
-    bin,    // binary text: a screen image under its field's name, 160 cells a row
-    ascii,  // plain text, drawn on a canvas as ANSI art is
+    image,   // a screen image: bare cells, 2 bytes each, a row after another
+    xbin,    // an XBin file: a header, its palette and font, the cells
+    ansi,    // ANSI art: text with escape sequences, drawn on a canvas
+    bin,     // binary text: a screen image under its field's name, 160 cells a row
+    ascii,   // plain text, drawn on a canvas as ANSI art is
+    tundra,  // a TundraDraw file: a header, characters, positions and 24-bit colours
 };
 
 // What --from chose: a format, or none to find it from the input.

@@ -134,6 +134,9 @@ int lay_out_xbin(const layout_start& start, screen_layout& layout);
 // record's TInfo1 says, else DEFAULT_WIDTH, and the record says its iCE
 // colours and letters. Its height is known only once it is drawn.
 int lay_out_ansi(const layout_start& start, screen_layout& layout);
+// A TundraDraw file: its header is checked, and its rows are 80 cells
+// wide unless -w says otherwise.
+int lay_out_tundra(const layout_start& start, screen_layout& layout);
 
 // Describes the screen of a regular file whose record `record` is read
 // already (by read_record), at `width` cells a row (0: as the file says),

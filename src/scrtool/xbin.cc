@@ -3,6 +3,7 @@
 #include "formats/xbin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>

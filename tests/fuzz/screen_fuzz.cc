@@ -46,8 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t count = 0;
     const scrtool::format_row* rows = scrtool::format_rows(count);
     scrtool::source_request request;
-    const unsigned choice = data[0] % (count + 1);
-    if (choice > 0) request.from = rows[choice - 1].format;
+    // The low four bits: 0 to find the format, else the row's place from 1,
+    // so that a seed keeps its format as rows are added.
+    const unsigned choice = data[0] & 0x0Fu;
+    if (choice > 0 && choice <= count) request.from = rows[choice - 1].format;
     request.width = data[0] >> 4 == 0 ? 0 : 1 + (data[0] >> 4) * 11 % 97;
     request.limits.most = {300, 30000};
     std::FILE* out = std::fopen(file_name().c_str(), "wb");

@@ -20,7 +20,7 @@ TEST(format_table, finds_each_row_by_its_format) {
     std::size_t count = 0;
     const format_row* rows = format_rows(count);
     // One row a format of screen_format: a new format is a new row.
-    ASSERT_EQ(count, 5u);
+    ASSERT_EQ(count, 6u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < count; ++i) {
         const format_row& row = rows[i];
@@ -45,6 +45,7 @@ formats::sauce_reading record_of(int data_type, int file_type) {
 TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_name) {
     const std::string xbin = testing::xbin_file_header(4, 1, 0);
     const std::string cells = "A\x07";
+    const std::string tundra("\x18TUNDRA24A", 10);
     struct recognition {
         const char* name;
         int data_type;  // -1: no record
@@ -79,6 +80,16 @@ TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_nam
         {"-", -1, 0, xbin, screen_format::xbin},
         {"art.xb", -1, 0, xbin.substr(0, 4), screen_format::image},
         {"art.xb", -1, 0, "", screen_format::image},
+        // TundraDraw: by its header, a Character record of FileType 8, or
+        // its name; the header over an ANSi record, and not when cut.
+        {"art.scr", -1, 0, tundra, screen_format::tundra},
+        {"art.ans", 1, 1, tundra, screen_format::tundra},
+        {"art.scr", 1, 8, cells, screen_format::tundra},
+        {"art.tnd", -1, 0, cells, screen_format::tundra},
+        {"art.tnd", 5, 40, cells, screen_format::bin},
+        {"ART.TND", -1, 0, cells, screen_format::tundra},
+        {"art.tnd", 1, 1, cells, screen_format::ansi},
+        {"art.scr", -1, 0, tundra.substr(0, 8), screen_format::image},
     };
     for (const recognition& c : cases) {
         const auto* head = reinterpret_cast<const unsigned char*>(c.head.data());
