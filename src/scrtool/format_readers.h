@@ -22,4 +22,10 @@ std::unique_ptr<format_reader> make_xbin_reader();
 // delivered at once.
 std::unique_ptr<format_reader> make_canvas_reader();
 
+// Text with a bulletin board's colour codes (colour_codes.h), drawn on a
+// canvas as ANSI art is: PCBoard's @X codes, pipe codes, Ctrl-A codes.
+std::unique_ptr<format_reader> make_pcboard_reader();
+std::unique_ptr<format_reader> make_pipe_reader();
+std::unique_ptr<format_reader> make_ctrl_a_reader();
+
 }  // namespace txtcel::scrtool

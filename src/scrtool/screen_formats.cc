@@ -20,6 +20,14 @@ constexpr record_type ANSI_RECORDS[] = {
     ANSI_RECORD,
 };
 const char* const ANSI_ENDINGS[] = {".ans"};
+// Colour codes of bulletin boards. SAUCE has a type for PCBoard's alone;
+// the others are written as plain text, which their names win over.
+constexpr std::uint8_t SAUCE_FILE_PCBOARD = 4;
+constexpr record_type PCBOARD_RECORD = {formats::SAUCE_DATA_CHARACTER, SAUCE_FILE_PCBOARD};
+constexpr record_type ASCII_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_ASCII};
+const char* const PCBOARD_ENDINGS[] = {".pcb"};
+const char* const PIPE_ENDINGS[] = {".pip"};
+const char* const CTRL_A_ENDINGS[] = {".msg"};
 constexpr record_type BINARY_TEXT = {formats::SAUCE_DATA_BINARY_TEXT, 0, true};
 constexpr std::string_view NO_MAGIC;
 constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
@@ -55,6 +63,18 @@ const format_row ROWS[] = {
      ANSI_RECORDS, std::size(ANSI_RECORDS), NO_MAGIC, ANSI_ENDINGS, std::size(ANSI_ENDINGS), false,
      lay_out_ansi, true, false,
      record_kind::character, ANSI_RECORD, make_canvas_reader},
+    {screen_format::pcboard, "pcboard", "a PCBoard file",
+     &PCBOARD_RECORD, 1, NO_MAGIC, PCBOARD_ENDINGS, std::size(PCBOARD_ENDINGS), true,
+     lay_out_ansi, true, false,
+     record_kind::character, PCBOARD_RECORD, make_pcboard_reader},
+    {screen_format::pipe, "pipe", "a file of pipe codes",
+     nullptr, 0, NO_MAGIC, PIPE_ENDINGS, std::size(PIPE_ENDINGS), true,
+     lay_out_ansi, true, false,
+     record_kind::character, ASCII_RECORD, make_pipe_reader},
+    {screen_format::ctrl_a, "ctrl-a", "a file of Ctrl-A codes",
+     nullptr, 0, NO_MAGIC, CTRL_A_ENDINGS, std::size(CTRL_A_ENDINGS), true,
+     lay_out_ansi, true, false,
+     record_kind::character, ASCII_RECORD, make_ctrl_a_reader},
 };
 // clang-format on
 

@@ -22,6 +22,11 @@ enum class screen_format {
     image,  // a screen image: bare cells, 2 bytes each, a row after another
     xbin,   // an XBin file: a header, its palette and font, the cells
     ansi,   // ANSI art: text with escape sequences, drawn on a canvas
+    // Text with a bulletin board's colour codes, drawn on a canvas as ANSI
+    // art is.
+    pcboard,  // PCBoard's @X codes
+    pipe,     // pipe codes: |00 to |31
+    ctrl_a,   // Ctrl-A codes
 };
 
 // What --from chose: a format, or none to find it from the input.
