@@ -166,7 +166,7 @@ void colour_code_reader::act_on_ctrl_a(unsigned char letter) {
     const unsigned now = reader_.current_attribute();
     const unsigned char key = upper(letter);
     const std::size_t colour = CTRL_A_COLOURS.find(static_cast<char>(key));
-    unsigned next = now;
+    unsigned next;
     if (colour != std::string_view::npos) {
         next = (now & 0xF8U) | static_cast<unsigned>(colour);
     } else if (key == 'H') {
