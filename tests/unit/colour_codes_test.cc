@@ -51,7 +51,7 @@ struct code_case {
     std::string input;
     std::string text;  // the first row, or more; the rest of the canvas is not looked at
     std::string attributes;
-    std::string skipped;  // the names of the codes skipped, comma-separated
+    std::string skipped{};  // the names of the codes skipped, comma-separated
 };
 
 void check(colour_codes codes, const code_case& c) {
