@@ -45,7 +45,7 @@ std::string difference(const picture& a, const picture& b) {
 std::string attributes(unsigned from, unsigned to) {
     std::string out;
     for (unsigned value = from; value < to; ++value) {
-        char code[8];
+        char code[16];
         std::snprintf(code, sizeof code, "@X%02X%c", value, 'A' + value % 26);
         out += code;
         if (value % 16 == 15) out += "\r\n";
