@@ -47,6 +47,7 @@ txtcel_sources(txtcel_library_sources
   src/formats/ansi_reader.cc
   src/formats/ansi_sequences.cc
   src/formats/ansi_writer.cc
+  src/formats/colour_codes.cc
   src/formats/sauce.cc
   src/formats/tundra.cc
   src/formats/xbin.cc

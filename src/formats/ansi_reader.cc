@@ -683,6 +683,23 @@ void ansi_reader::take_colour(bool foreground, const rgb& wanted) {
     }
 }
 
+void ansi_reader::set_attribute(unsigned char value) {
+    foreground_ = value & 15U;
+    background_ = (value >> 4 & 7U) | ((value & HIGH_BIT) != 0 ? 8U : 0U);
+    bold_ = blink_ = reverse_ = false;
+    foreground_approximated_ = background_approximated_ = false;
+}
+
+void ansi_reader::move_to_column(std::uint32_t column) { column_ = std::min(column, width_ - 1); }
+
+void ansi_reader::clear_screen() {
+    if (status_ == ansi_status::reading) erase_in_display(2);
+}
+
+void ansi_reader::clear_to_end_of_row() {
+    if (status_ == ansi_status::reading) erase_in_line(0);
+}
+
 void ansi_reader::finish() {
     const bool in_string = tokenizer_.in_string();
     if (tokenizer_.finish()) {

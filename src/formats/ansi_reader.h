@@ -120,6 +120,25 @@ class ansi_reader {
     // layout by finish() aside: for a test of the work reading does.
     std::uint64_t cells_visited() const { return cells_visited_; }
 
+    // --- For text with colour codes of its own (PCBoard, pipe, Ctrl-A) ---
+    // What a decoder of such codes does between the bytes it hands read().
+
+    // The attribute text is drawn in now.
+    unsigned char current_attribute() const { return attribute(); }
+    // Draws in `value` from now on, bit 7 a blink or a bright background as
+    // the screen's iCE says; the modes of SGR (bold, blink, reverse) end.
+    void set_attribute(unsigned char value);
+    // Moves the cursor to `column` of its row, counted from 0, or to the
+    // last column when the row is not so wide.
+    void move_to_column(std::uint32_t column);
+    // Clears the screen and puts the cursor at its top left, as ESC[2J.
+    void clear_screen();
+    // Clears the row from the cursor to its end in the current attribute,
+    // as ESC[K.
+    void clear_to_end_of_row();
+    // Notes a code met and skipped, by `name`, among the sequences skipped.
+    void note_skipped(const std::string& name) { skip(name); }
+
   private:
     bool take_byte(unsigned char value, bool glyph);
     void act_on_text(unsigned char byte);

@@ -39,10 +39,12 @@ void note_problem(utf8_feed& feed, utf8_problem problem) {
     ++feed.problem_count;
 }
 
-// Decodes `size` bytes at `at` into the reader. Returns false once the
-// reader has stopped.
-bool feed_utf8(utf8_feed& feed, formats::ansi_reader& reader, const unsigned char* at,
-               std::size_t size, bool last) {
+// Decodes `size` bytes at `at` into the reader (an ANSI reader, or a
+// reader of colour codes before one). Returns false once the reader has
+// stopped.
+template <typename text_reader>
+bool feed_utf8(utf8_feed& feed, text_reader& reader, const unsigned char* at, std::size_t size,
+               bool last) {
     for (std::size_t i = 0; i < size;) {
         const unsigned char lead = at[i];
         if (lead < 0x80) {
@@ -151,7 +153,8 @@ int say_refusal(const std::string& name, const formats::ansi_reader& reader,
 }  // namespace
 
 int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
-                     ansi_canvas& canvas, const canvas_limits& limits) {
+                     ansi_canvas& canvas, const canvas_limits& limits,
+                     formats::colour_codes codes) {
     canvas = ansi_canvas{};
     if (int status = read_record(input, canvas.record)) return status;
     const bool found = canvas.record.status == formats::sauce_status::found;
@@ -171,6 +174,8 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
         canvas.short_of_memory = reader.status() == formats::ansi_status::no_memory;
         return say_refusal(input.name, reader, limits, rows);
     }
+    formats::colour_code_reader coded(codes, reader);
+    const bool with_codes = codes != formats::colour_codes::none;
     std::vector<unsigned char> load(LOAD_SIZE + 4);
     utf8_feed feed;
     if (!platform::seek_to(input.file, 0)) {
@@ -191,10 +196,18 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
         left -= static_cast<std::uint64_t>(got);
         const bool last = got == 0 || left == 0;
         const std::size_t size = carried + static_cast<std::size_t>(got);
-        reading = text_encoding == encoding::utf8 ? feed_utf8(feed, reader, load.data(), size, last)
-                                                  : reader.read(load.data(), size);
+        if (with_codes) {
+            reading = text_encoding == encoding::utf8
+                          ? feed_utf8(feed, coded, load.data(), size, last)
+                          : coded.read(load.data(), size);
+        } else {
+            reading = text_encoding == encoding::utf8
+                          ? feed_utf8(feed, reader, load.data(), size, last)
+                          : reader.read(load.data(), size);
+        }
         if (last) break;
     }
+    if (with_codes) coded.finish();
     reader.finish();
     if (reader.refused()) {
         canvas.short_of_memory = reader.status() == formats::ansi_status::no_memory;
@@ -217,13 +230,16 @@ namespace {
 
 class canvas_reader final : public format_reader {
   public:
+    explicit canvas_reader(formats::colour_codes codes = formats::colour_codes::none)
+        : codes_(codes) {}
+
     // Draws the text, laid out already, on its canvas, whose width, iCE
     // colours and cells are then the layout's.
     int start(screen_source& source) override {
         screen_layout& layout = source.layout;
         const source_request& request = source.request;
         if (int status = read_ansi_canvas(*source.input, layout.width, request.ice || layout.ice,
-                                          request.text_encoding, canvas_, request.limits)) {
+                                          request.text_encoding, canvas_, request.limits, codes_)) {
             source.memory_short = canvas_.short_of_memory;
             return status;
         }
@@ -244,11 +260,24 @@ class canvas_reader final : public format_reader {
     bool again(screen_source&) override { return true; }
 
   private:
+    formats::colour_codes codes_;
     ansi_canvas canvas_;
 };
 
 }  // namespace
 
 std::unique_ptr<format_reader> make_canvas_reader() { return std::make_unique<canvas_reader>(); }
+
+std::unique_ptr<format_reader> make_pcboard_reader() {
+    return std::make_unique<canvas_reader>(formats::colour_codes::pcboard);
+}
+
+std::unique_ptr<format_reader> make_pipe_reader() {
+    return std::make_unique<canvas_reader>(formats::colour_codes::pipe);
+}
+
+std::unique_ptr<format_reader> make_ctrl_a_reader() {
+    return std::make_unique<canvas_reader>(formats::colour_codes::ctrl_a);
+}
 
 }  // namespace txtcel::scrtool

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/ansi_reader.h"
+#include "formats/colour_codes.h"
 #include "formats/sauce.h"
 #include "scrtool/streams.h"
 
@@ -39,8 +40,10 @@ struct canvas_limits {
 // page 437 or UTF-8. Returns STATUS_OK, or STATUS_FAILED after saying why:
 // a failed read, a corrupt record, a canvas past `limits` (a record's
 // height past them is refused before the data is read), or UTF-8 that has
-// no glyph (listed as scrtool make lists it).
+// no glyph (listed as scrtool make lists it). Text with colour codes of a
+// bulletin board's own is read with its `codes` (colour_codes.h).
 int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
-                     ansi_canvas& canvas, const canvas_limits& limits = {});
+                     ansi_canvas& canvas, const canvas_limits& limits = {},
+                     formats::colour_codes codes = formats::colour_codes::none);
 
 }  // namespace txtcel::scrtool

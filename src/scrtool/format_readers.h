@@ -26,4 +26,10 @@ std::unique_ptr<format_reader> make_canvas_reader();
 // kept as a palette where they can be.
 std::unique_ptr<format_reader> make_tundra_reader();
 
+// Text with a bulletin board's colour codes (colour_codes.h), drawn on a
+// canvas as ANSI art is: PCBoard's @X codes, pipe codes, Ctrl-A codes.
+std::unique_ptr<format_reader> make_pcboard_reader();
+std::unique_ptr<format_reader> make_pipe_reader();
+std::unique_ptr<format_reader> make_ctrl_a_reader();
+
 }  // namespace txtcel::scrtool

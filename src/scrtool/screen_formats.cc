@@ -22,6 +22,13 @@ constexpr record_type ASCII_RECORDS[] = {
 const char* const ASCII_ENDINGS[] = {".asc", ".nfo", ".diz", ".txt"};
 constexpr record_type BINARY_TEXT[] = {{formats::SAUCE_DATA_BINARY_TEXT, 0, true}};
 const char* const BIN_ENDINGS[] = {".bin"};
+// Colour codes of bulletin boards. SAUCE has a type for PCBoard's alone;
+// the others are written as plain text, which their names win over.
+constexpr std::uint8_t SAUCE_FILE_PCBOARD = 4;
+constexpr record_type PCBOARD_RECORD = {formats::SAUCE_DATA_CHARACTER, SAUCE_FILE_PCBOARD};
+const char* const PCBOARD_ENDINGS[] = {".pcb"};
+const char* const PIPE_ENDINGS[] = {".pip"};
+const char* const CTRL_A_ENDINGS[] = {".msg"};
 constexpr std::string_view NO_MAGIC;
 constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
 constexpr record_type TUNDRA_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::TUNDRA_FILE_TYPE};
@@ -74,6 +81,18 @@ const format_row ROWS[] = {
      TUNDRA_RECORDS, std::size(TUNDRA_RECORDS), TUNDRA_MAGIC, TUNDRA_ENDINGS, std::size(TUNDRA_ENDINGS), false,
      lay_out_tundra, true, false,
      record_kind::character, TUNDRA_RECORD, make_tundra_reader},
+    {screen_format::pcboard, "pcboard", "a PCBoard file",
+     &PCBOARD_RECORD, 1, NO_MAGIC, PCBOARD_ENDINGS, std::size(PCBOARD_ENDINGS), true,
+     lay_out_ansi, true, false,
+     record_kind::character, PCBOARD_RECORD, make_pcboard_reader},
+    {screen_format::pipe, "pipe", "a file of pipe codes",
+     nullptr, 0, NO_MAGIC, PIPE_ENDINGS, std::size(PIPE_ENDINGS), true,
+     lay_out_ansi, true, false,
+     record_kind::character, ASCII_RECORDS[0], make_pipe_reader},
+    {screen_format::ctrl_a, "ctrl-a", "a file of Ctrl-A codes",
+     nullptr, 0, NO_MAGIC, CTRL_A_ENDINGS, std::size(CTRL_A_ENDINGS), true,
+     lay_out_ansi, true, false,
+     record_kind::character, ASCII_RECORDS[0], make_ctrl_a_reader},
 };
 // clang-format on
 

@@ -25,6 +25,11 @@ enum class screen_format {
     bin,     // binary text: a screen image under its field's name, 160 cells a row
     ascii,   // plain text, drawn on a canvas as ANSI art is
     tundra,  // a TundraDraw file: a header, characters, positions and 24-bit colours
+    // Text with a bulletin board's colour codes, drawn on a canvas as ANSI
+    // art is.
+    pcboard,  // PCBoard's @X codes
+    pipe,     // pipe codes: |00 to |31
+    ctrl_a,   // Ctrl-A codes
 };
 
 // What --from chose: a format, or none to find it from the input.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "format_bytes.h"
@@ -33,11 +34,21 @@ struct format_file {
     const char* name;
 };
 const format_file FILES[] = {
-    {"screen", "screen.scr"},
-    {"xbin", "screen.xb"},
-    {"ansi", "screen.ans"},
-    {"bin", "art.bin"},
+    {"screen", "screen.scr"},  {"xbin", "screen.xb"},  {"ansi", "screen.ans"},   {"bin", "art.bin"},
+    {"pcboard", "screen.pcb"}, {"pipe", "screen.pip"}, {"ctrl-a", "screen.msg"},
 };
+
+// The screen in a bulletin board's colour codes, the width in the record
+// sauce add writes.
+const char* const PCBOARD = "@X1FH@X2Ei@X07 @X4C\xDB@X8Ax@X07 o@X70k@X0C!@X07   ";
+const char* const PIPE = "|15|17H|14|18i|07|16 |12|20\xDB|10|24x|07|16 o|00|23k|12|16!|07   ";
+const char* const CTRL_A =
+    "\x01n\x01w\x01h\x01"
+    "4H\x01n\x01y\x01h\x01"
+    "2i\x01n \x01r\x01h\x01"
+    "1\xDB"
+    "\x01n\x01g\x01h\x01ix\x01n o\x01k\x01"
+    "7k\x01n\x01r\x01h!\x01n   ";
 
 class every_format : public testing::scrtool_test {
   protected:
@@ -48,6 +59,12 @@ class every_format : public testing::scrtool_test {
         ASSERT_EQ(run({"xbin", "screen.scr", "-o", "screen.xb"}).status, 0);
         ASSERT_EQ(run({"ansi", "screen.scr", "-o", "screen.ans"}).status, 0);
         std::filesystem::copy_file(dir / "screen.scr", dir / "art.bin");
+        const std::pair<const char*, const char*> coded[] = {
+            {"screen.pcb", PCBOARD}, {"screen.pip", PIPE}, {"screen.msg", CTRL_A}};
+        for (const auto& [name, bytes] : coded) {
+            write_file(dir / name, bytes);
+            ASSERT_EQ(run({"sauce", "add", "--width", "6", name}).status, 0) << name;
+        }
     }
 
     // What `arguments` then each file writes on standard output, the same
@@ -184,6 +201,9 @@ TEST_F(every_format, gives_each_the_record_of_its_format) {
         {"screen.scr", "\"data_type\": 5, \"data_type_name\": \"BinaryText\", \"file_type\": 3,"},
         {"screen.xb", "\"data_type\": 6, \"data_type_name\": \"XBin\", \"file_type\": 0,"},
         {"screen.ans", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 1,"},
+        {"screen.pcb", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 4,"},
+        {"screen.pip", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 0,"},
+        {"screen.msg", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 0,"},
     };
     for (const expected& c : cases) {
         run_result r = run({"sauce", "add", "--replace", "--width", "6", "-o", "added", c.name});

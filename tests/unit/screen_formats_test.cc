@@ -20,7 +20,7 @@ TEST(format_table, finds_each_row_by_its_format) {
     std::size_t count = 0;
     const format_row* rows = format_rows(count);
     // One row a format of screen_format: a new format is a new row.
-    ASSERT_EQ(count, 6u);
+    ASSERT_EQ(count, 9u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < count; ++i) {
         const format_row& row = rows[i];
@@ -90,6 +90,20 @@ TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_nam
         {"ART.TND", -1, 0, cells, screen_format::tundra},
         {"art.tnd", 1, 1, cells, screen_format::ansi},
         {"art.scr", -1, 0, tundra.substr(0, 8), screen_format::image},
+        // Bulletin boards' colour codes: PCBoard by its record or its name,
+        // which wins over a record of plain text or ANSi; pipe and Ctrl-A
+        // codes by their names alone.
+        {"art.scr", 1, 4, cells, screen_format::pcboard},
+        {"art.pcb", -1, 0, cells, screen_format::pcboard},
+        {"ART.PCB", 1, 0, cells, screen_format::pcboard},
+        {"art.pcb", 1, 1, cells, screen_format::pcboard},
+        {"art.pcb", 1, 2, cells, screen_format::pcboard},
+        {"art.pcb", 6, 0, xbin, screen_format::xbin},
+        {"art.ans", 1, 4, cells, screen_format::pcboard},
+        {"menu.pip", -1, 0, cells, screen_format::pipe},
+        {"menu.pip", 1, 0, cells, screen_format::pipe},
+        {"menu.msg", -1, 0, cells, screen_format::ctrl_a},
+        {"MENU.MSG", 1, 1, cells, screen_format::ctrl_a},
     };
     for (const recognition& c : cases) {
         const auto* head = reinterpret_cast<const unsigned char*>(c.head.data());
