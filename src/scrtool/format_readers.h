@@ -22,4 +22,12 @@ std::unique_ptr<format_reader> make_xbin_reader();
 // delivered at once.
 std::unique_ptr<format_reader> make_canvas_reader();
 
+// An ArtWorx file's cells, read as they are, after its palette and font,
+// which it puts in the layout.
+std::unique_ptr<format_reader> make_adf_reader();
+
+// An iCE Draw file's cells, decoded as they are read, once its font and
+// palette at its end are in the layout and its cells counted.
+std::unique_ptr<format_reader> make_idf_reader();
+
 }  // namespace txtcel::scrtool

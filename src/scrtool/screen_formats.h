@@ -22,6 +22,8 @@ enum class screen_format {
     image,  // a screen image: bare cells, 2 bytes each, a row after another
     xbin,   // an XBin file: a header, its palette and font, the cells
     ansi,   // ANSI art: text with escape sequences, drawn on a canvas
+    adf,    // an ArtWorx file: a palette, a font, 80-wide cells
+    idf,    // an iCE Draw file: a header, coded cells, a font and a palette
 };
 
 // What --from chose: a format, or none to find it from the input.
@@ -75,6 +77,8 @@ struct format_row {
     record_type written;  // the DataType and FileType sauce add writes
     // A new reader of its cells.
     std::unique_ptr<format_reader> (*reader)();
+    // Other bytes a file of it may start with instead; empty for none.
+    std::string_view other_magic = {};
 };
 
 // --- Interface ---
