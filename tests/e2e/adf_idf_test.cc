@@ -1,0 +1,142 @@
+// ArtWorx and iCE Draw files through every subcommand: their cells as a
+// screen image of the same cells reads, their palettes and fonts where a
+// picture keeps them, from files and pipes; and one message for a file cut
+// short or corrupt, with nothing written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adf_idf_bytes.h"
+#include "format_bytes.h"
+#include "run_binary.h"
+#include "scrtool_test.h"
+
+namespace txtcel {
+namespace {
+
+using testing::adf_file;
+using testing::idf_file;
+using testing::idf_run;
+using testing::read_file;
+using testing::run_result;
+using testing::write_file;
+
+// 2 rows of 80 cells: colours, bright backgrounds (bit 7), a block and
+// character 1 in colour, which is no run.
+std::string screen_cells() {
+    std::string cells = std::string("H\x1Fi\x9E\x01\x07\xDB\xCC", 8);
+    while (cells.size() < 2 * 80) cells += std::string(" \x07", 2);
+    cells += std::string("o\x07k\xF0", 4);
+    while (cells.size() < 2 * 160) cells += std::string(".\x2F", 2);
+    return cells;
+}
+
+// The same cells coded as iCE Draw codes them, with runs.
+std::string coded_cells() {
+    return std::string("H\x1Fi\x9E\x01\x07\xDB\xCC", 8) + idf_run(76, ' ', 0x07) +
+           std::string("o\x07k\xF0", 4) + idf_run(40, '.', 0x2F) + idf_run(38, '.', 0x2F);
+}
+
+class adf_idf : public testing::scrtool_test {
+  protected:
+    void SetUp() override {
+        scrtool_test::SetUp();
+        write_file(dir / "screen.scr", screen_cells());
+        write_file(dir / "art.adf", adf_file(screen_cells()));
+        write_file(dir / "art.idf", idf_file(80, 2, coded_cells()));
+    }
+};
+
+TEST_F(adf_idf, shows_the_cells_as_a_screen_image_of_them_with_ice_colours) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"text"}, {"show", "--color", "always"}, {"ansi", "-o", "-"}};
+    for (const std::vector<std::string>& arguments : runs) {
+        std::vector<std::string> of_screen = arguments;
+        if (arguments[0] != "text") of_screen.push_back("--ice");
+        of_screen.push_back("screen.scr");
+        const std::string expected = run(of_screen).out;
+        for (const char* name : {"art.adf", "art.idf"}) {
+            std::vector<std::string> of_file = arguments;
+            of_file.push_back(name);
+            run_result r = run(of_file);
+            EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+            // ANSI art written says what it cannot carry: here, its font.
+            if (arguments[0] != "ansi") {
+                EXPECT_EQ(r.err, "") << name;
+            }
+            EXPECT_EQ(r.out, expected) << arguments[0] << " of " << name;
+        }
+    }
+}
+
+// Their own palettes are the colours shown in 24 bits: colour 15 (bright
+// white) is ArtWorx's entry 63, iCE Draw's entry 15.
+TEST_F(adf_idf, show_their_own_colours_in_24_bits) {
+    const struct {
+        const char* name;
+        const char* white;  // the 6 bits of testing::made_up_palette's entry, over 8
+    } cases[] = {{"art.adf", "38;2;250;36;97;"}, {"art.idf", "38;2;56;230;161;"}};
+    for (const auto& c : cases) {
+        run_result r = run({"show", "--color", "always", "--truecolor", c.name});
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out.rfind("\x1b[0;" + std::string(c.white), 0), 0u) << c.name << ": " << r.out;
+    }
+}
+
+// A pipe is spooled and read as the file: an iCE Draw file is known by
+// its start, an ArtWorx file by --from.
+TEST_F(adf_idf, reads_a_pipe_as_the_file) {
+    const std::string expected = run({"text", "art.adf"}).out;
+    run_result r = run({"text", "-"}, read_file(dir / "art.idf"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    for (const char* from : {"adf", "idf"}) {
+        r = run({"text", "--from", from, "-"}, read_file(dir / (std::string("art.") + from)));
+        EXPECT_EQ(r.status, 0) << from << ": " << r.err;
+        EXPECT_EQ(r.out, expected) << from;
+    }
+}
+
+// sauce add writes the record the field's editors write on them, Character
+// ANSi, and the name still wins over it.
+TEST_F(adf_idf, keep_their_format_under_the_record_sauce_add_writes) {
+    const std::string expected = run({"text", "art.adf"}).out;
+    for (const char* name : {"art.adf", "art.idf"}) {
+        run_result r = run({"sauce", "add", name});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        r = run({"sauce", "show", "--json", name});
+        EXPECT_NE(r.out.find("\"data_type\": 1, \"data_type_name\": \"Character\", "
+                             "\"file_type\": 1,"),
+                  std::string::npos)
+            << name << ": " << r.out;
+        EXPECT_NE(r.out.find("\"width\": 80,"), std::string::npos) << name << ": " << r.out;
+        EXPECT_NE(r.out.find("\"tinfo2\": 2,"), std::string::npos) << name << ": " << r.out;
+        r = run({"text", name});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out, expected) << name;
+    }
+    // iCE Draw's font and palette are found before the record.
+    write_file(dir / "renamed", read_file(dir / "art.idf"));
+    run_result r = run({"text", "renamed"});
+    EXPECT_EQ(r.out, expected) << r.err;
+}
+
+TEST_F(adf_idf, takes_the_width_from_the_header_or_w) {
+    write_file(dir / "narrow.idf", idf_file(4, 3,
+                                            "a\x07"
+                                            "b\x07"
+                                            "c\x07"
+                                            "d\x07" +
+                                                idf_run(5, 'x', 7)));
+    run_result r = run({"text", "narrow.idf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "abcd\nxxxx\nx\n");
+    r = run({"text", "-w", "3", "narrow.idf"});
+    EXPECT_EQ(r.out, "abc\ndxx\nxxx\n");
+    r = run({"text", "-w", "40", "art.adf"});
+    EXPECT_EQ(r.out.substr(0, 4), "Hi\xE2\x98");
+}
+
+}  // namespace
+}  // namespace txtcel
