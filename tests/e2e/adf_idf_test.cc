@@ -61,10 +61,15 @@ TEST_F(adf_idf, shows_the_cells_as_a_screen_image_of_them_with_ice_colours) {
             of_file.push_back(name);
             run_result r = run(of_file);
             EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-            // ANSI art written says what it cannot carry: here, its font.
-            if (arguments[0] != "ansi") {
-                EXPECT_EQ(r.err, "") << name;
-            }
+            // ANSI art has neither a palette nor a font of its own.
+            EXPECT_EQ(r.err, arguments[0] != "ansi"
+                                 ? ""
+                                 : "scrtool: " + std::string(name) +
+                                       ": warning: its palette is not kept: ANSI art has "
+                                       "none\nscrtool: " +
+                                       name +
+                                       ": warning: its font is not kept: ANSI art has none\n")
+                << name;
             EXPECT_EQ(r.out, expected) << arguments[0] << " of " << name;
         }
     }
