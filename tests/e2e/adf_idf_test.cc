@@ -4,6 +4,7 @@
 // short or corrupt, with nothing written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,75 @@ TEST_F(adf_idf, takes_the_width_from_the_header_or_w) {
     EXPECT_EQ(r.out, "abc\ndxx\nxxx\n");
     r = run({"text", "-w", "40", "art.adf"});
     EXPECT_EQ(r.out.substr(0, 4), "Hi\xE2\x98");
+}
+
+// A file cut short or corrupt is refused by every subcommand with one
+// message naming the fault, and nothing is written.
+TEST_F(adf_idf, refuse_a_file_cut_short_or_corrupt_with_one_message) {
+    const std::string idf = idf_file(80, 2, coded_cells());
+    std::string wide = idf;
+    wide[8] = wide[9] = '\xff';
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"empty.adf", "", "ArtWorx version byte is missing: the file is empty"},
+        {"palette.adf", adf_file("").substr(0, 150),
+         "ArtWorx palette is cut short: the file ends 149 bytes into its 192"},
+        {"font.adf", adf_file("").substr(0, 200),
+         "ArtWorx font is cut short: the file ends 7 bytes into its 4096"},
+        {"odd.adf",
+         adf_file("A\x07"
+                  "B"),
+         "ArtWorx cells are cut short: 3 bytes is not a whole number of 2-byte cells"},
+        {"header.idf", idf.substr(0, 7),
+         "iCE Draw header is cut short: the file has 7 of its 12 bytes"},
+        {"trailer.idf", idf.substr(0, 12 + 4000),
+         "iCE Draw font and palette are cut short: the file has 4000 bytes after its header, "
+         "and they take 4144"},
+        {"wide.idf", wide, "iCE Draw width 65536 (x2 + 1) is more than 65535"},
+        {"cell.idf",
+         idf_file(80, 1,
+                  "A\x07"
+                  "B"),
+         "iCE Draw cells are cut short: they end in the middle of a cell"},
+        {"run.idf", idf_file(80, 1, "A\x07" + idf_run(9, 'x', 7).substr(0, 4)),
+         "iCE Draw run is cut short: its count and cell take 4 bytes after the marker, and the "
+         "cells end 2 bytes into them"},
+    };
+    std::vector<std::vector<std::string>> runs = {{"show", "-o", "out"},
+                                                  {"text", "-o", "out"},
+                                                  {"ansi", "-o", "out"},
+                                                  {"xbin", "-o", "out"},
+                                                  {"sauce", "add", "-o", "out"}};
+#if defined(SCRTOOL_PNG)
+    runs.push_back({"png", "-o", "out"});
+#endif
+    for (const auto& c : cases) {
+        write_file(dir / c.name, c.bytes);
+        for (std::vector<std::string> arguments : runs) {
+            arguments.push_back(c.name);
+            run_result r = run(arguments);
+            EXPECT_EQ(r.status, 1) << arguments[0] << " of " << c.name;
+            EXPECT_EQ(r.err, "scrtool: " + std::string(c.name) + ": " + c.message + "\n")
+                << arguments[0] << " of " << c.name;
+            EXPECT_FALSE(std::filesystem::exists(dir / "out")) << arguments[0] << " of " << c.name;
+        }
+        // And from a pipe, spooled.
+        const char* from = std::string(c.name).find(".adf") != std::string::npos ? "adf" : "idf";
+        run_result r = run({"text", "--from", from, "-"}, c.bytes);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "scrtool: -: " + std::string(c.message) + "\n") << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
+    // Named as another format, a file of neither is refused as such.
+    write_file(dir / "text.txt", "not an iCE Draw file, this");
+    run_result r = run({"text", "--from", "idf", "text.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "scrtool: text.txt: iCE Draw ID is missing: the file does not start with 0x04 and "
+              "\"1.4\" or \"1.3\"\n");
 }
 
 }  // namespace
