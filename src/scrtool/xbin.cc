@@ -3,6 +3,7 @@
 #include "formats/xbin.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,6 +41,30 @@ std::vector<unsigned char> carried_record(const formats::sauce_reading& reading,
         tail.clear();
     }
     return tail;
+}
+
+// The input's own palette and font, which follow the header, marked in
+// its flags.
+std::vector<unsigned char> palette_and_font(
+    const screen_layout& layout, std::array<unsigned char, formats::XBIN_HEADER_SIZE>& header) {
+    std::vector<unsigned char> own;
+    unsigned flags = header[formats::XBIN_FLAGS_AT];
+    if (layout.palette) {
+        flags |= formats::XBIN_FLAG_PALETTE;
+        for (const formats::rgb& colour : *layout.palette) {
+            for (int channel : {colour.red, colour.green, colour.blue}) {
+                own.push_back(static_cast<unsigned char>((channel * 63 + 254) / 255));
+            }
+        }
+    }
+    if (layout.font) {
+        flags |= formats::XBIN_FLAG_FONT;
+        if (layout.font->characters == 512) flags |= formats::XBIN_FLAG_512_CHARACTERS;
+        header[formats::XBIN_FONT_HEIGHT_AT] = static_cast<unsigned char>(layout.font->height);
+        own.insert(own.end(), layout.font->bitmaps.begin(), layout.font->bitmaps.end());
+    }
+    header[formats::XBIN_FLAGS_AT] = static_cast<unsigned char>(flags);
+    return own;
 }
 
 // What a screen image needs said of it that a reader would not assume:
@@ -179,8 +204,10 @@ int run_xbin(const xbin_options& options) {
     }
     auto header = formats::xbin_header_bytes(
         static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows), ice, options.compress);
+    const std::vector<unsigned char> own = palette_and_font(layout, header);
     out.put(header.data(), header.size());
-    std::uint64_t written = header.size();
+    out.put(own.data(), own.size());
+    std::uint64_t written = header.size() + own.size();
 
     // The cells are gathered into blocks of whole rows, the last row
     // filled out with blanks.

@@ -144,6 +144,36 @@ TEST_F(adf_idf, takes_the_width_from_the_header_or_w) {
     EXPECT_EQ(r.out.substr(0, 4), "Hi\xE2\x98");
 }
 
+// scrtool xbin keeps the palette and the font; back from the XBin file,
+// the cells are the same, and what a screen image cannot hold is said.
+TEST_F(adf_idf, keep_their_palettes_and_fonts_in_an_xbin_file) {
+    std::string adf_palette;
+    const std::string all = testing::made_up_palette(64);
+    for (unsigned entry : {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}) {
+        adf_palette += all.substr(3 * entry, 3);
+    }
+    const struct {
+        const char* name;
+        std::string palette;
+    } cases[] = {{"art.adf", adf_palette}, {"art.idf", testing::made_up_palette(16)}};
+    for (const auto& c : cases) {
+        run_result r = run({"xbin", "--no-sauce", "-o", "art.xb", c.name});
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << c.name;
+        // Palette, font and non-blink; font height 16.
+        EXPECT_EQ(read_file(dir / "art.xb"), testing::xbin_file_header(80, 2, 0x0B, 16) +
+                                                 c.palette + testing::made_up_font() +
+                                                 screen_cells())
+            << c.name;
+        r = run({"xbin", "--extract", "--no-sauce", "-o", "-", "art.xb"});
+        EXPECT_EQ(r.out, screen_cells()) << c.name;
+#if defined(SCRTOOL_PNG)
+        EXPECT_EQ(run({"png", "-o", "-", "art.xb"}).out, run({"png", "-o", "-", c.name}).out)
+            << c.name;
+#endif
+    }
+}
+
 // A file cut short or corrupt is refused by every subcommand with one
 // message naming the fault, and nothing is written.
 TEST_F(adf_idf, refuse_a_file_cut_short_or_corrupt_with_one_message) {
