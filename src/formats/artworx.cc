@@ -13,7 +13,8 @@ std::array<rgb, 16> adf_palette_colours(const unsigned char* palette) {
     unsigned char used[XBIN_PALETTE_SIZE];
     for (std::size_t colour = 0; colour < 16; ++colour) {
         for (std::size_t channel = 0; channel < 3; ++channel) {
-            used[3 * colour + channel] = palette[3 * ADF_COLOUR_ENTRIES[colour] + channel];
+            used[3 * colour + channel] =
+                palette[std::size_t{3} * ADF_COLOUR_ENTRIES[colour] + channel];
         }
     }
     return xbin_palette_colours(used);

@@ -17,7 +17,7 @@ constexpr std::size_t ADF_PALETTE_AT = 1;  // after the version byte
 constexpr std::size_t ADF_PALETTE_SIZE = 192;
 constexpr std::size_t ADF_FONT_AT = ADF_PALETTE_AT + ADF_PALETTE_SIZE;
 constexpr unsigned ADF_FONT_HEIGHT = 16;
-constexpr std::size_t ADF_FONT_SIZE = ADF_FONT_HEIGHT * 256;
+constexpr std::size_t ADF_FONT_SIZE = std::size_t{ADF_FONT_HEIGHT} * 256;
 constexpr std::size_t ADF_CELLS_AT = ADF_FONT_AT + ADF_FONT_SIZE;
 constexpr unsigned ADF_WIDTH = 80;
 

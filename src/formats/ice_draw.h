@@ -16,7 +16,7 @@ namespace txtcel::formats {
 constexpr std::size_t IDF_ID_SIZE = 4;
 constexpr std::size_t IDF_HEADER_SIZE = 12;
 constexpr unsigned IDF_FONT_HEIGHT = 16;
-constexpr std::size_t IDF_FONT_SIZE = IDF_FONT_HEIGHT * 256;
+constexpr std::size_t IDF_FONT_SIZE = std::size_t{IDF_FONT_HEIGHT} * 256;
 constexpr std::size_t IDF_PALETTE_SIZE = 48;
 // What follows the cells: the font, then the palette.
 constexpr std::size_t IDF_TRAILER_SIZE = IDF_FONT_SIZE + IDF_PALETTE_SIZE;
