@@ -34,7 +34,7 @@ class adf_reader final : public format_reader {
         source.held -= source.delivered;
         source.drop_delivered();
         // What was read past the cells (a record) is not theirs.
-        const std::uint64_t cells_size = *source.layout.data_size - formats::ADF_CELLS_AT;
+        const std::uint64_t cells_size = 2 * *source.layout.cells;
         source.held = static_cast<std::size_t>(std::min<std::uint64_t>(source.held, cells_size));
         left_ = cells_size - source.held;
         return STATUS_OK;
@@ -72,12 +72,21 @@ int lay_out_adf(const layout_start& start, screen_layout& layout) {
     layout.font->height = formats::ADF_FONT_HEIGHT;
     // A pipe is laid out again once it is spooled, with its size.
     if (!layout.data_size) return STATUS_OK;
-    const std::string error = formats::check_adf_size(*layout.data_size);
+    std::uint64_t size = *layout.data_size;
+    // The version byte, palette and font take an odd number of bytes, but
+    // a record's reader, which cannot know that, takes the 0x1A before a
+    // record as the end-of-file byte only where it leaves an even number:
+    // an odd byte before a record, not taken already, is that byte.
+    if (layout.record.status == formats::sauce_status::found && !layout.record.has_eof_byte &&
+        size > formats::ADF_CELLS_AT && (size - formats::ADF_CELLS_AT) % 2 != 0) {
+        --size;
+    }
+    const std::string error = formats::check_adf_size(size);
     if (!error.empty()) {
         complain_about(start.name, error);
         return STATUS_FAILED;
     }
-    layout.cells = (*layout.data_size - formats::ADF_CELLS_AT) / 2;
+    layout.cells = (size - formats::ADF_CELLS_AT) / 2;
     return STATUS_OK;
 }
 

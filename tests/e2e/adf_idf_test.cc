@@ -108,8 +108,9 @@ TEST_F(adf_idf, reads_a_pipe_as_the_file) {
 // ANSi, and the name still wins over it.
 TEST_F(adf_idf, keep_their_format_under_the_record_sauce_add_writes) {
     const std::string expected = run({"text", "art.adf"}).out;
+    run_result r;
     for (const char* name : {"art.adf", "art.idf"}) {
-        run_result r = run({"sauce", "add", name});
+        r = run({"sauce", "add", name});
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
         r = run({"sauce", "show", "--json", name});
         EXPECT_NE(r.out.find("\"data_type\": 1, \"data_type_name\": \"Character\", "
@@ -122,9 +123,23 @@ TEST_F(adf_idf, keep_their_format_under_the_record_sauce_add_writes) {
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.out, expected) << name;
     }
+    // The end-of-file byte before a record is no cell, whether its FileSize
+    // counts it in, leaves it out or is 0.
+    const std::string adf = adf_file(screen_cells());
+    for (std::uint32_t file_size :
+         {0u, static_cast<std::uint32_t>(adf.size()), static_cast<std::uint32_t>(adf.size() + 1)}) {
+        testing::sauce_fields fields;
+        fields.data_type = 1;
+        fields.file_type = 1;
+        fields.file_size = file_size;
+        write_file(dir / "eof.adf", adf + testing::sauce_tail(fields));
+        r = run({"text", "eof.adf"});
+        EXPECT_EQ(r.status, 0) << file_size << ": " << r.err;
+        EXPECT_EQ(r.out, expected) << file_size;
+    }
     // iCE Draw's font and palette are found before the record.
     write_file(dir / "renamed", read_file(dir / "art.idf"));
-    run_result r = run({"text", "renamed"});
+    r = run({"text", "renamed"});
     EXPECT_EQ(r.out, expected) << r.err;
 }
 

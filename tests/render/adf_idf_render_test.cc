@@ -92,6 +92,15 @@ class adf_idf_render : public testing::scrtool_test {
     }
 };
 
+// A record of Character ANSi, as the field's editors write on both.
+std::string text_record() {
+    testing::sauce_fields fields;
+    fields.data_type = 1;
+    fields.file_type = 1;
+    fields.tinfo1 = 80;
+    return testing::sauce_tail(fields);
+}
+
 // The palette's entries 0-5, 20, 7 and 56-63 are the colours, every one of
 // them drawn as foreground and as background (iCE), in the file's font.
 TEST_F(adf_idf_render, artworx_files_draw_as_ansilove_draws_them) {
@@ -102,6 +111,7 @@ TEST_F(adf_idf_render, artworx_files_draw_as_ansilove_draws_them) {
         {"one_row.adf", adf_file(plain_cells(80))},
         {"every_attribute.adf", adf_file(plain_cells(80 * 7, 1) + plain_cells(80 * 3, 3))},
         {"blanks.adf", adf_file(std::string(2 * 80 * 2, '\0'))},
+        {"record.adf", adf_file(plain_cells(80 * 2, 5)) + text_record()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +144,8 @@ TEST_F(adf_idf_render, ice_draw_files_draw_as_ansilove_draws_them) {
                                   idf_run(0, 'C', 0x70) + plain_cells(60))},
         // A run of the marker's own cell.
         {"run_of_marker.idf", idf_file(80, 1, idf_run(80, 1, 0))},
+        // The font and the palette are found before the record.
+        {"record.idf", idf_file(80, 2, plain_cells(160, 5)) + text_record()},
         {"older.idf",
          [] {
              std::string file = idf_file(80, 2, plain_cells(160, 3));
