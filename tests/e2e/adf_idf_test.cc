@@ -27,9 +27,9 @@ using testing::write_file;
 // character 1 in colour, which is no run.
 std::string screen_cells() {
     std::string cells = std::string("H\x1Fi\x9E\x01\x07\xDB\xCC", 8);
-    while (cells.size() < 2 * 80) cells += std::string(" \x07", 2);
+    while (cells.size() < std::size_t{2} * 80) cells += std::string(" \x07", 2);
     cells += std::string("o\x07k\xF0", 4);
-    while (cells.size() < 2 * 160) cells += std::string(".\x2F", 2);
+    while (cells.size() < std::size_t{2} * 160) cells += std::string(".\x2F", 2);
     return cells;
 }
 
@@ -165,7 +165,7 @@ TEST_F(adf_idf, keep_their_palettes_and_fonts_in_an_xbin_file) {
     std::string adf_palette;
     const std::string all = testing::made_up_palette(64);
     for (unsigned entry : {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63}) {
-        adf_palette += all.substr(3 * entry, 3);
+        adf_palette += all.substr(std::size_t{3} * entry, 3);
     }
     const struct {
         const char* name;

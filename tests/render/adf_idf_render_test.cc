@@ -109,9 +109,10 @@ TEST_F(adf_idf_render, artworx_files_draw_as_ansilove_draws_them) {
         std::string bytes;
     } cases[] = {
         {"one_row.adf", adf_file(plain_cells(80))},
-        {"every_attribute.adf", adf_file(plain_cells(80 * 7, 1) + plain_cells(80 * 3, 3))},
-        {"blanks.adf", adf_file(std::string(2 * 80 * 2, '\0'))},
-        {"record.adf", adf_file(plain_cells(80 * 2, 5)) + text_record()},
+        {"every_attribute.adf",
+         adf_file(plain_cells(std::size_t{80} * 7, 1) + plain_cells(std::size_t{80} * 3, 3))},
+        {"blanks.adf", adf_file(std::string(std::size_t{2} * 80 * 2, '\0'))},
+        {"record.adf", adf_file(plain_cells(std::size_t{80} * 2, 5)) + text_record()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +123,7 @@ TEST_F(adf_idf_render, artworx_files_draw_as_ansilove_draws_them) {
 // A last row that is not whole: scrtool draws it, filled out with blanks;
 // ansilove drops it.
 TEST_F(adf_idf_render, a_partial_last_row_of_artworx_is_drawn) {
-    write_file(dir / "partial.adf", adf_file(plain_cells(80 * 2 + 30)));
+    write_file(dir / "partial.adf", adf_file(plain_cells(std::size_t{80} * 2 + 30)));
     const picture theirs = ansilove_of("partial.adf", "adf");
     const picture ours = png_of("partial.adf");
     EXPECT_EQ(ours.height, 3 * CELL_HEIGHT);
@@ -135,8 +136,8 @@ TEST_F(adf_idf_render, ice_draw_files_draw_as_ansilove_draws_them) {
         const char* name;
         std::string bytes;
     } cases[] = {
-        {"plain.idf", idf_file(80, 3, plain_cells(80 * 3))},
-        {"every_attribute.idf", idf_file(80, 4, plain_cells(80 * 4, 1))},
+        {"plain.idf", idf_file(80, 3, plain_cells(std::size_t{80} * 3))},
+        {"every_attribute.idf", idf_file(80, 4, plain_cells(std::size_t{80} * 4, 1))},
         // Runs within a row, across rows, of one cell and of none.
         {"runs.idf", idf_file(80, 3,
                               plain_cells(10) + idf_run(50, 'A', 0x1e) + plain_cells(19) +
@@ -169,7 +170,7 @@ TEST_F(adf_idf_render, ice_draw_files_differ_from_ansilove_where_the_manual_says
         const char* why;
     } cases[] = {
         // 3 rows of 40: ansilove's height is the cells over 80, 1 row.
-        {"narrow.idf", idf_file(40, 3, plain_cells(40 * 3)), 1,
+        {"narrow.idf", idf_file(40, 3, plain_cells(std::size_t{40} * 3)), 1,
          "ansilove computes the height as if the rows were 80 wide"},
         {"long_run.idf", idf_file(80, 5, plain_cells(80) + idf_run(320, 'X', 0x2f)), 1,
          "ansilove reads the low byte of a run's count only"},

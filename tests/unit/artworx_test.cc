@@ -15,9 +15,9 @@ TEST(adf_palette_colours, takes_the_entries_of_the_text_colours) {
     std::string palette(ADF_PALETTE_SIZE, '\x3f');
     const unsigned entries[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     for (unsigned colour = 0; colour < 16; ++colour) {
-        palette[3 * entries[colour]] = static_cast<char>(colour);
-        palette[3 * entries[colour] + 1] = static_cast<char>(colour * 4);
-        palette[3 * entries[colour] + 2] = '\0';
+        palette[std::size_t{3} * entries[colour]] = static_cast<char>(colour);
+        palette[std::size_t{3} * entries[colour] + 1] = static_cast<char>(colour * 4);
+        palette[std::size_t{3} * entries[colour] + 2] = '\0';
     }
     const auto colours =
         adf_palette_colours(reinterpret_cast<const unsigned char*>(palette.data()));
