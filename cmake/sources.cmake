@@ -47,6 +47,8 @@ txtcel_sources(txtcel_library_sources
   src/formats/ansi_reader.cc
   src/formats/ansi_sequences.cc
   src/formats/ansi_writer.cc
+  src/formats/artworx.cc
+  src/formats/ice_draw.cc
   src/formats/colour_codes.cc
   src/formats/sauce.cc
   src/formats/tundra.cc
@@ -106,9 +108,11 @@ set(txtcel_dos_runtime_sources ${txtcel_command_tail_sources} ${txtcel_dos_runti
 txtcel_sources(scrtool_library_sources
   src/scrtool/ansi.cc
   src/scrtool/ansi_canvas.cc
+  src/scrtool/artworx_reader.cc
   src/scrtool/attribute.cc
   src/scrtool/bin.cc
   src/scrtool/cell_readers.cc
+  src/scrtool/ice_draw_reader.cc
   src/scrtool/make.cc
   src/scrtool/many_files.cc
   src/scrtool/sauce.cc

@@ -101,6 +101,13 @@ int write_as_ansi(const ansi_options& options, screen_source& source,
     writer.finish(piece);
     out.put(piece);
     bytes += piece.size();
+    // ANSI art is drawn in the VGA colours and font.
+    if (layout.palette && source.status == STATUS_OK) {
+        complain_about(input.name, "warning: its palette is not kept: ANSI art has none");
+    }
+    if (layout.font && source.status == STATUS_OK) {
+        complain_about(input.name, "warning: its font is not kept: ANSI art has none");
+    }
     if (!options.no_sauce && source.status == STATUS_OK) {
         formats::sauce_record record = layout.record.status == sauce_status::found
                                            ? layout.record.record

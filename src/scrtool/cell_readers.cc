@@ -39,16 +39,6 @@ void warn_of_another_format(const screen_source& source) {
                                            said.name);
 }
 
-// A reader of a regular file starts again from its start, as laid out
-// already; a pipe cannot be read again.
-bool start_again(screen_source& source, format_reader& reader) {
-    if (!source.input->regular) return false;
-    source.held = source.delivered = 0;
-    source.read_so_far = 0;
-    reader.start(source);
-    return true;
-}
-
 class image_reader final : public format_reader {
   public:
     // A regular file is read from its start (a spooled pipe is at its end)
@@ -206,6 +196,14 @@ class xbin_reader final : public format_reader {
 };
 
 }  // namespace
+
+bool start_again(screen_source& source, format_reader& reader) {
+    if (!source.input->regular) return false;
+    source.held = source.delivered = 0;
+    source.read_so_far = 0;
+    reader.start(source);
+    return true;
+}
 
 std::unique_ptr<format_reader> make_image_reader() { return std::make_unique<image_reader>(); }
 

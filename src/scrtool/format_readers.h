@@ -7,8 +7,14 @@
 namespace txtcel::scrtool {
 
 class format_reader;
+struct screen_source;
 
 // --- Interface ---
+
+// What a reader of cells from a regular file does for again(): it starts
+// again from the file's start, as laid out already. Returns false for a
+// pipe, which cannot be read again.
+bool start_again(screen_source& source, format_reader& reader);
 
 // Bare cells, streamed: a regular file's up to its record, a pipe's with
 // its last bytes held back until its end, which may be a record.
@@ -31,5 +37,13 @@ std::unique_ptr<format_reader> make_tundra_reader();
 std::unique_ptr<format_reader> make_pcboard_reader();
 std::unique_ptr<format_reader> make_pipe_reader();
 std::unique_ptr<format_reader> make_ctrl_a_reader();
+
+// An ArtWorx file's cells, read as they are, after its palette and font,
+// which it puts in the layout.
+std::unique_ptr<format_reader> make_adf_reader();
+
+// An iCE Draw file's cells, decoded as they are read, once its font and
+// palette at its end are in the layout and its cells counted.
+std::unique_ptr<format_reader> make_idf_reader();
 
 }  // namespace txtcel::scrtool

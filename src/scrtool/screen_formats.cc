@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "formats/ice_draw.h"
 #include "formats/sauce.h"
 #include "formats/tundra.h"
 #include "formats/xbin.h"
@@ -35,6 +36,16 @@ constexpr record_type TUNDRA_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::T
 constexpr record_type TUNDRA_RECORDS[] = {TUNDRA_RECORD};
 const char* const TUNDRA_ENDINGS[] = {".tnd"};
 constexpr std::string_view TUNDRA_MAGIC(formats::TUNDRA_MAGIC, formats::TUNDRA_HEADER_SIZE);
+const char* const ADF_ENDINGS[] = {".adf"};
+const char* const IDF_ENDINGS[] = {".idf"};
+constexpr std::string_view IDF_MAGIC(
+    "\x04"
+    "1.4",
+    formats::IDF_ID_SIZE);
+constexpr std::string_view IDF_OLDER_MAGIC(
+    "\x04"
+    "1.3",
+    formats::IDF_ID_SIZE);
 
 // --- The table ---
 
@@ -55,7 +66,8 @@ const format_row ROWS[] = {
     //   records that say it, the start of its files, its name endings,
     //   whether the name wins over a record of text,
     //   its lay_out, a pipe spooled, its own font,
-    //   how its record says its size, the record sauce add writes, its reader
+    //   how its record says its size, the record sauce add writes, its reader,
+    //   other bytes its files may start with
     {screen_format::image, "screen", "a screen image",
      nullptr, 0, NO_MAGIC, nullptr, 0, false,
      lay_out_image, false, false,
@@ -93,6 +105,14 @@ const format_row ROWS[] = {
      nullptr, 0, NO_MAGIC, CTRL_A_ENDINGS, std::size(CTRL_A_ENDINGS), true,
      lay_out_ansi, true, false,
      record_kind::character, ASCII_RECORDS[0], make_ctrl_a_reader},
+    {screen_format::adf, "adf", "an ArtWorx file",
+     nullptr, 0, NO_MAGIC, ADF_ENDINGS, std::size(ADF_ENDINGS), true,
+     lay_out_adf, true, true,
+     record_kind::character, ANSI_RECORDS[0], make_adf_reader},
+    {screen_format::idf, "idf", "an iCE Draw file",
+     nullptr, 0, IDF_MAGIC, IDF_ENDINGS, std::size(IDF_ENDINGS), true,
+     lay_out_idf, true, true,
+     record_kind::character, ANSI_RECORDS[0], make_idf_reader, IDF_OLDER_MAGIC},
 };
 // clang-format on
 
@@ -107,10 +127,14 @@ bool said_by_record(const format_row& row, const formats::sauce_reading& reading
     });
 }
 
-bool starts_with_magic(const format_row& row, const unsigned char* head, std::size_t size) {
-    return !row.magic.empty() && size >= row.magic.size() &&
-           std::equal(row.magic.begin(), row.magic.end(), head,
+bool starts_with(std::string_view magic, const unsigned char* head, std::size_t size) {
+    return !magic.empty() && size >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), head,
                       [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+}
+
+bool starts_with_magic(const format_row& row, const unsigned char* head, std::size_t size) {
+    return starts_with(row.magic, head, size) || starts_with(row.other_magic, head, size);
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ enum class screen_format {
     pcboard,  // PCBoard's @X codes
     pipe,     // pipe codes: |00 to |31
     ctrl_a,   // Ctrl-A codes
+    adf,      // an ArtWorx file: a palette, a font, 80-wide cells
+    idf,      // an iCE Draw file: a header, coded cells, a font and a palette
 };
 
 // What --from chose: a format, or none to find it from the input.
@@ -83,6 +85,8 @@ struct format_row {
     record_type written;  // the DataType and FileType sauce add writes
     // A new reader of its cells.
     std::unique_ptr<format_reader> (*reader)();
+    // Other bytes a file of it may start with instead; empty for none.
+    std::string_view other_magic = {};
 };
 
 // --- Interface ---

@@ -137,6 +137,12 @@ int lay_out_ansi(const layout_start& start, screen_layout& layout);
 // A TundraDraw file: its header is checked, and its rows are 80 cells
 // wide unless -w says otherwise.
 int lay_out_tundra(const layout_start& start, screen_layout& layout);
+// An ArtWorx file: 80 cells a row (or -w), iCE colours and a font of its
+// own; its size must hold its palette, its font and whole cells.
+int lay_out_adf(const layout_start& start, screen_layout& layout);
+// An iCE Draw file: its header says its width (x2 + 1; or -w), with iCE
+// colours and a font of its own; its size must hold its font and palette.
+int lay_out_idf(const layout_start& start, screen_layout& layout);
 
 // Describes the screen of a regular file whose record `record` is read
 // already (by read_record), at `width` cells a row (0: as the file says),

@@ -572,7 +572,7 @@ TEST_F(scrtool_run, shows_control_bytes_of_option_values_as_question_marks) {
     } const cases[] = {
         {{"make", "-a", forged, "m.txt"}, "bad attribute '" + shown + "': give 0..255"},
         // The names of the formats follow.
-        {{"show", "--from", forged, "m.txt"}, "--from: " + shown + " not in {ansi,"},
+        {{"show", "--from", forged, "m.txt"}, "--from: " + shown + " not in {"},
         {{"make", "-e", forged, "m.txt"}, "--encoding: " + shown + " not in {cp437,utf-8}"},
         {{"text", "-w", forged, "m.txt"}, "--width: '" + shown + "' is not a number"},
         // CLI11's own words, about an option or a file too many.

@@ -20,7 +20,7 @@ TEST(format_table, finds_each_row_by_its_format) {
     std::size_t count = 0;
     const format_row* rows = format_rows(count);
     // One row a format of screen_format: a new format is a new row.
-    ASSERT_EQ(count, 9u);
+    ASSERT_EQ(count, 11u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < count; ++i) {
         const format_row& row = rows[i];
@@ -46,6 +46,14 @@ TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_nam
     const std::string xbin = testing::xbin_file_header(4, 1, 0);
     const std::string cells = "A\x07";
     const std::string tundra("\x18TUNDRA24A", 10);
+    const std::string idf = std::string(
+                                "\x04"
+                                "1.4") +
+                            std::string(8, '\0');
+    const std::string idf_older = std::string(
+                                      "\x04"
+                                      "1.3") +
+                                  std::string(8, '\0');
     struct recognition {
         const char* name;
         int data_type;  // -1: no record
@@ -104,6 +112,25 @@ TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_nam
         {"menu.pip", 1, 0, cells, screen_format::pipe},
         {"menu.msg", -1, 0, cells, screen_format::ctrl_a},
         {"MENU.MSG", 1, 1, cells, screen_format::ctrl_a},
+        // ArtWorx and iCE Draw files, which SAUCE has no type for, carry
+        // records of Character ASCII or ANSi: their names win over those.
+        {"art.adf", -1, 0, cells, screen_format::adf},
+        {"ART.Adf", 1, 1, cells, screen_format::adf},
+        {"art.adf", 1, 0, cells, screen_format::adf},
+        {"art.adf", 1, 2, cells, screen_format::adf},
+        {"art.adf", -1, 0, xbin, screen_format::xbin},
+        {"art.idf", 1, 1, cells, screen_format::idf},
+        {"art.IDF", -1, 0, cells, screen_format::idf},
+        // iCE Draw's start, of either version, over any record and name.
+        {"art.ans", -1, 0, idf, screen_format::idf},
+        {"art.adf", 1, 1, idf, screen_format::idf},
+        {"-", 5, 40, idf, screen_format::idf},
+        {"art.scr", -1, 0, idf_older, screen_format::idf},
+        {"art.scr", -1, 0,
+         "\x04"
+         "1.5",
+         screen_format::image},
+        {"art.scr", -1, 0, idf.substr(0, 3), screen_format::image},
     };
     for (const recognition& c : cases) {
         const auto* head = reinterpret_cast<const unsigned char*>(c.head.data());
