@@ -70,6 +70,7 @@ class adf_reader final : public format_reader {
 int lay_out_adf(const layout_start& start, screen_layout& layout) {
     layout.width = start.width != 0 ? start.width : formats::ADF_WIDTH;
     layout.ice = true;
+    layout.letter_width = record_letter_width(layout.record);
     layout.font.emplace();
     layout.font->height = formats::ADF_FONT_HEIGHT;
     // A pipe is laid out again once it is spooled, with its size.

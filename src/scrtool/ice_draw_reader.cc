@@ -128,6 +128,7 @@ class idf_reader final : public format_reader {
 
 int lay_out_idf(const layout_start& start, screen_layout& layout) {
     layout.ice = true;
+    layout.letter_width = record_letter_width(layout.record);
     layout.font.emplace();
     layout.font->height = formats::IDF_FONT_HEIGHT;
     if (start.width != 0) layout.width = start.width;

@@ -21,14 +21,19 @@ std::uint64_t data_size_of(const formats::sauce_reading& record, std::uint64_t s
     return record.status == formats::sauce_status::found ? record.data_size : size;
 }
 
+// The width of letters TFlags' letter spacing says.
+unsigned letter_width_of(std::uint8_t tflags) {
+    return formats::sauce_letter_spacing_bits(tflags) ==
+                   static_cast<unsigned>(formats::sauce_letter_spacing::nine_pixels)
+               ? WIDE_LETTER
+               : NARROW_LETTER;
+}
+
 // The letters and the font a record says, for a format whose record is
 // its own (BinaryText, or Character for ANSI art).
 void take_letters(const formats::sauce_record& record, screen_layout& layout) {
     layout.ice = formats::sauce_ice_colours(record.tflags);
-    if (formats::sauce_letter_spacing_bits(record.tflags) ==
-        static_cast<unsigned>(formats::sauce_letter_spacing::nine_pixels)) {
-        layout.letter_width = WIDE_LETTER;
-    }
+    layout.letter_width = letter_width_of(record.tflags);
     layout.font_name = record.font_name;
     layout.characters = character_set_of_font(record.font_name);
 }
@@ -138,6 +143,11 @@ int lay_out_ansi(const layout_start& start, screen_layout& layout) {
     }
     if (start.width != 0) layout.width = start.width;
     return STATUS_OK;
+}
+
+unsigned record_letter_width(const formats::sauce_reading& reading) {
+    return reading.status == formats::sauce_status::found ? letter_width_of(reading.record.tflags)
+                                                          : NARROW_LETTER;
 }
 
 std::uint64_t record_width(const formats::sauce_record& record) {

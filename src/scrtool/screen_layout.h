@@ -100,6 +100,10 @@ xbin_extras xbin_extras_of(const screen_layout& layout);
 // other name, or none, is a PC's, code page 437.
 glyphs::character_set character_set_of_font(std::string_view font_name);
 
+// The width of letters a found record's letter spacing says: WIDE_LETTER
+// for 9 pixels, else NARROW_LETTER.
+unsigned record_letter_width(const formats::sauce_reading& reading);
+
 // The width a record says, for a screen image (BinaryText: twice its
 // FileType), an XBin file or ANSI art (Character: its TInfo1). Returns 0
 // when it says none.

@@ -122,6 +122,25 @@ TEST_F(adf_idf_render, artworx_files_draw_as_ansilove_draws_them) {
 
 // A last row that is not whole: scrtool draws it, filled out with blanks;
 // ansilove drops it.
+// A record's 9-pixel letters cannot be had with the palette and the font
+// kept: the picture has letters of 8, as ansilove draws it, and says so.
+TEST_F(adf_idf_render, draws_letters_of_8_pixels_with_a_palette_and_a_font_saying_so) {
+    testing::sauce_fields nine;
+    nine.data_type = 1;
+    nine.file_type = 1;
+    nine.tinfo1 = 80;
+    nine.tflags = 0x04;  // letter spacing: 9 pixels
+    const std::string cells = plain_cells(std::size_t{80} * 2, 5);
+    write_file(dir / "nine.adf", adf_file(cells) + testing::sauce_tail(nine));
+    write_file(dir / "eight.adf", adf_file(cells) + text_record());
+    run_result r = run({"png", "-o", "nine.png", "nine.adf"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "scrtool: nine.adf: warning: its letters are drawn 8 pixels wide, not 9: a picture "
+              "that keeps a palette or a font has letters of 8\n");
+    EXPECT_EQ(difference(read("nine.png"), png_of("eight.adf")), "");
+}
+
 TEST_F(adf_idf_render, a_partial_last_row_of_artworx_is_drawn) {
     write_file(dir / "partial.adf", adf_file(plain_cells(std::size_t{80} * 2 + 30)));
     const picture theirs = ansilove_of("partial.adf", "adf");
