@@ -57,7 +57,9 @@ struct record_type {
     bool any_file_type = false;
 };
 
-struct format_row {
+// Its fields stand in the order a row of the table reads, not packed: the
+// table has a row a format.
+struct format_row {  // NOLINT(clang-analyzer-optin.performance.Padding)
     screen_format format;
     const char* name;    // its name for --from
     const char* called;  // what messages call a file of it: "an XBin file"
