@@ -47,6 +47,7 @@ txtcel_sources(txtcel_library_sources
   src/formats/ansi_reader.cc
   src/formats/ansi_sequences.cc
   src/formats/ansi_writer.cc
+  src/formats/avatar.cc
   src/formats/sauce.cc
   src/formats/xbin.cc
   src/glyphs/glyphs.cc)
@@ -105,6 +106,7 @@ txtcel_sources(scrtool_library_sources
   src/scrtool/ansi.cc
   src/scrtool/ansi_canvas.cc
   src/scrtool/attribute.cc
+  src/scrtool/avatar_canvas.cc
   src/scrtool/cell_readers.cc
   src/scrtool/make.cc
   src/scrtool/many_files.cc

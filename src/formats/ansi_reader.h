@@ -120,6 +120,49 @@ class ansi_reader {
     // layout by finish() aside: for a test of the work reading does.
     std::uint64_t cells_visited() const { return cells_visited_; }
 
+    // --- Operations for formats of text with codes of their own ---
+    // What a format drawn on this canvas by codes other than ANSI's does
+    // (Avatar's), in the canvas's rows and columns, counted from 0. Each
+    // acts at once, as a sequence does between the bytes read; each that
+    // draws or erases costs what it reaches of the row's width, the area's
+    // rows times its columns at most.
+
+    // The attribute cells are drawn and erased in, set whole (bit 7 blink,
+    // or a bright background on an iCE screen).
+    unsigned char current_attribute() const { return attribute(); }
+    void set_attribute(unsigned char value);
+    // Sets bit 7 of the attribute, as ESC[5m does.
+    void set_blink() { blink_ = true; }
+    std::uint64_t cursor_row() const { return row_; }
+    std::uint32_t cursor_column() const { return column_; }
+    // Moves the cursor; a column past the last is the last.
+    void move_cursor(std::uint64_t row, std::uint32_t column);
+    // Erases the canvas as ESC[2J does, the cursor going home, and makes
+    // the rows it grows by from then on blanks in `blank`.
+    void clear_screen(unsigned char blank);
+    // Erases from the cursor to the end of its row, as ESC[K does.
+    void clear_to_end_of_row() { erase_in_line(0); }
+    // Fills the area from `top`, `left` to `bottom`, `right` (inclusive; a
+    // column past the last is the last) with `character` in `value`.
+    void fill_area(std::uint64_t top, std::uint32_t left, std::uint64_t bottom, std::uint32_t right,
+                   unsigned char character, unsigned char value);
+    // Moves the cells of the area up (or down) `lines` rows inside it, the
+    // rows left behind blanks in the attribute; `lines` 0, or more than the
+    // area has, blanks it whole.
+    void scroll_area(std::uint64_t top, std::uint32_t left, std::uint64_t bottom,
+                     std::uint32_t right, std::uint64_t lines, bool up);
+    // With insert on, each character drawn first moves the cells from the
+    // cursor on one right along its row, the last of the row lost.
+    void set_insert(bool on) { insert_ = on; }
+    bool insert() const { return insert_; }
+    // Deletes the cell at the cursor, the rest of its row moving one left
+    // and a blank in the attribute coming in at its end.
+    void delete_character();
+    // Notes a code of the format that does nothing here, by its name, with
+    // the sequences skipped; and a code cut short by the end of the data.
+    void note_skipped(const std::string& name) { skip(name); }
+    void note_cut_short() { ++cut_short_; }
+
   private:
     bool take_byte(unsigned char value, bool glyph);
     void act_on_text(unsigned char byte);
@@ -180,6 +223,13 @@ class ansi_reader {
     void erase(std::uint64_t row, std::uint32_t from_column, std::uint32_t to_column);
     unsigned char attribute() const;
     void note_erased(std::uint64_t cells);
+    // For the operations above: the cells of `row` from `from` to `to`,
+    // drawn or not; and rows of cells written over columns of a row.
+    std::vector<unsigned char> cells_of(std::uint64_t row, std::uint32_t from, std::uint32_t to);
+    void write_cells(std::uint64_t row, std::uint32_t from, std::vector<unsigned char> cells);
+    void blank_cells(std::uint64_t row, std::uint32_t from, std::uint32_t to, unsigned char value);
+    // Makes `column` the start of a stretch of `line`, both sides kept.
+    void cut(held_line& line, std::uint32_t column);
 
     // A run's value for rows whose cells hold what they show.
     static constexpr int HELD = -1;
@@ -231,6 +281,9 @@ class ansi_reader {
     std::uint64_t cut_short_ = 0;
     std::array<std::uint64_t, 5> string_counts_{};
     std::uint64_t cells_visited_ = 0;
+    // What the rows the canvas grows by hold: blanks in this attribute.
+    int blank_ = DEFAULT_ATTRIBUTE;
+    bool insert_ = false;
 };
 
 }  // namespace txtcel::formats

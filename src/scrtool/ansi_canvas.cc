@@ -151,7 +151,7 @@ int say_refusal(const std::string& name, const formats::ansi_reader& reader,
 }  // namespace
 
 int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
-                     ansi_canvas& canvas, const canvas_limits& limits) {
+                     ansi_canvas& canvas, const canvas_limits& limits, canvas_codes_maker codes) {
     canvas = ansi_canvas{};
     if (int status = read_record(input, canvas.record)) return status;
     const bool found = canvas.record.status == formats::sauce_status::found;
@@ -171,6 +171,7 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
         canvas.short_of_memory = reader.status() == formats::ansi_status::no_memory;
         return say_refusal(input.name, reader, limits, rows);
     }
+    const std::unique_ptr<canvas_codes> own_codes = codes != nullptr ? codes(reader) : nullptr;
     std::vector<unsigned char> load(LOAD_SIZE + 4);
     utf8_feed feed;
     if (!platform::seek_to(input.file, 0)) {
@@ -191,10 +192,16 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
         left -= static_cast<std::uint64_t>(got);
         const bool last = got == 0 || left == 0;
         const std::size_t size = carried + static_cast<std::size_t>(got);
-        reading = text_encoding == encoding::utf8 ? feed_utf8(feed, reader, load.data(), size, last)
-                                                  : reader.read(load.data(), size);
+        if (own_codes) {
+            reading = own_codes->read(load.data(), size);
+        } else {
+            reading = text_encoding == encoding::utf8
+                          ? feed_utf8(feed, reader, load.data(), size, last)
+                          : reader.read(load.data(), size);
+        }
         if (last) break;
     }
+    if (own_codes) own_codes->finish();
     reader.finish();
     if (reader.refused()) {
         canvas.short_of_memory = reader.status() == formats::ansi_status::no_memory;
@@ -217,13 +224,15 @@ namespace {
 
 class canvas_reader final : public format_reader {
   public:
+    explicit canvas_reader(canvas_codes_maker codes = nullptr) : codes_(codes) {}
+
     // Draws the text, laid out already, on its canvas, whose width, iCE
     // colours and cells are then the layout's.
     int start(screen_source& source) override {
         screen_layout& layout = source.layout;
         const source_request& request = source.request;
         if (int status = read_ansi_canvas(*source.input, layout.width, request.ice || layout.ice,
-                                          request.text_encoding, canvas_, request.limits)) {
+                                          request.text_encoding, canvas_, request.limits, codes_)) {
             source.memory_short = canvas_.short_of_memory;
             return status;
         }
@@ -244,11 +253,16 @@ class canvas_reader final : public format_reader {
     bool again(screen_source&) override { return true; }
 
   private:
+    canvas_codes_maker codes_;
     ansi_canvas canvas_;
 };
 
 }  // namespace
 
 std::unique_ptr<format_reader> make_canvas_reader() { return std::make_unique<canvas_reader>(); }
+
+std::unique_ptr<format_reader> make_canvas_reader_with(canvas_codes_maker codes) {
+    return std::make_unique<canvas_reader>(codes);
+}
 
 }  // namespace txtcel::scrtool

@@ -4,7 +4,9 @@
 // changed said in warnings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,22 @@ struct canvas_limits {
     const char* holder = "an ANSI canvas";
 };
 
+// The codes of a format of text other than ANSI drawn on the canvas: made
+// for each reading on its reader, it takes the file's bytes, acts on its
+// own codes and gives the rest to the reader.
+class canvas_codes {
+  public:
+    virtual ~canvas_codes() = default;
+    // Reads the next `size` bytes. Returns false once the reader has
+    // stopped.
+    virtual bool read(const unsigned char* data, std::size_t size) = 0;
+    // Says that the data has ended, before the reader's finish().
+    virtual void finish() = 0;
+};
+using canvas_codes_maker = std::unique_ptr<canvas_codes> (*)(formats::ansi_reader& reader);
+
+class format_reader;
+
 // --- Interface ---
 
 // Reads the ANSI file in `input`, a regular file (spool a pipe first), onto
@@ -40,7 +58,14 @@ struct canvas_limits {
 // a failed read, a corrupt record, a canvas past `limits` (a record's
 // height past them is refused before the data is read), or UTF-8 that has
 // no glyph (listed as scrtool make lists it).
+// With `codes`, the bytes go through the codes it makes, as they are (code
+// page 437 whatever `text_encoding` says), and not to the reader directly.
 int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
-                     ansi_canvas& canvas, const canvas_limits& limits = {});
+                     ansi_canvas& canvas, const canvas_limits& limits = {},
+                     canvas_codes_maker codes = nullptr);
+
+// A reader of the cells of text drawn on a canvas through the codes that
+// `codes` makes, as make_canvas_reader's are drawn.
+std::unique_ptr<format_reader> make_canvas_reader_with(canvas_codes_maker codes);
 
 }  // namespace txtcel::scrtool

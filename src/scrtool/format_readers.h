@@ -22,4 +22,8 @@ std::unique_ptr<format_reader> make_xbin_reader();
 // delivered at once.
 std::unique_ptr<format_reader> make_canvas_reader();
 
+// Avatar files, drawn on the ANSI canvas as ANSI art is, through their own
+// codes.
+std::unique_ptr<format_reader> make_avatar_reader();
+
 }  // namespace txtcel::scrtool

@@ -20,6 +20,8 @@ constexpr record_type ANSI_RECORDS[] = {
     ANSI_RECORD,
 };
 const char* const ANSI_ENDINGS[] = {".ans"};
+constexpr record_type AVATAR_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_AVATAR};
+const char* const AVATAR_ENDINGS[] = {".avt"};
 constexpr record_type BINARY_TEXT = {formats::SAUCE_DATA_BINARY_TEXT, 0, true};
 constexpr std::string_view NO_MAGIC;
 constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
@@ -55,6 +57,10 @@ const format_row ROWS[] = {
      ANSI_RECORDS, std::size(ANSI_RECORDS), NO_MAGIC, ANSI_ENDINGS, std::size(ANSI_ENDINGS), false,
      lay_out_ansi, true, false,
      record_kind::character, ANSI_RECORD, make_canvas_reader},
+    {screen_format::avatar, "avatar", "an Avatar file",
+     &AVATAR_RECORD, 1, NO_MAGIC, AVATAR_ENDINGS, std::size(AVATAR_ENDINGS), true,
+     lay_out_ansi, true, false,
+     record_kind::character, AVATAR_RECORD, make_avatar_reader},
 };
 // clang-format on
 

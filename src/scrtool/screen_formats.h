@@ -22,6 +22,8 @@ enum class screen_format {
     image,  // a screen image: bare cells, 2 bytes each, a row after another
     xbin,   // an XBin file: a header, its palette and font, the cells
     ansi,   // ANSI art: text with escape sequences, drawn on a canvas
+    // Avatar art: text with Avatar's codes and ANSI's, drawn on a canvas
+    avatar,
 };
 
 // What --from chose: a format, or none to find it from the input.

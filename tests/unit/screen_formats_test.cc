@@ -20,7 +20,7 @@ TEST(format_table, finds_each_row_by_its_format) {
     std::size_t count = 0;
     const format_row* rows = format_rows(count);
     // One row a format of screen_format: a new format is a new row.
-    ASSERT_EQ(count, 3u);
+    ASSERT_EQ(count, 4u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < count; ++i) {
         const format_row& row = rows[i];
@@ -71,6 +71,15 @@ TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_nam
         {"-", -1, 0, xbin, screen_format::xbin},
         {"art.xb", -1, 0, xbin.substr(0, 4), screen_format::image},
         {"art.xb", -1, 0, "", screen_format::image},
+        // An Avatar file by its record, and by a name that wins over a
+        // record of text.
+        {"art.scr", 1, 5, cells, screen_format::avatar},
+        {"art.avt", -1, 0, cells, screen_format::avatar},
+        {"ART.AVT", 1, 0, cells, screen_format::avatar},
+        {"art.avt", 1, 1, cells, screen_format::avatar},
+        {"art.avt", 5, 40, cells, screen_format::avatar},
+        {"art.avt", -1, 0, xbin, screen_format::xbin},
+        {"art.ans", 1, 5, cells, screen_format::avatar},
     };
     for (const recognition& c : cases) {
         const auto* head = reinterpret_cast<const unsigned char*>(c.head.data());

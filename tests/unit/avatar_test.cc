@@ -1,0 +1,319 @@
+// Avatar's codes drawn on the ANSI reader's canvas: a table of byte strings
+// and the cells each gives, read whole and a byte at a time.
+#include "formats/avatar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/ansi_reader.h"
+
+namespace txtcel::formats {
+namespace {
+
+struct drawing {
+    std::vector<std::string> text;        // each row's characters
+    std::vector<std::string> attributes;  // each row's attributes, two hex digits a cell
+    std::vector<std::string> skipped;     // "name count"
+    std::uint64_t cut_short = 0;
+};
+
+// Draws `bytes` on a canvas `width` cells wide, `load` bytes a read.
+drawing draw(const std::string& bytes, std::uint32_t width, std::size_t load) {
+    ansi_reader canvas(width);
+    avatar_reader avatar(canvas);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t at = 0; at < bytes.size(); at += load) {
+        if (!avatar.read(data + at, std::min(load, bytes.size() - at))) break;
+    }
+    avatar.finish();
+    canvas.finish();
+    drawing drawn;
+    static const char HEX[] = "0123456789abcdef";
+    for (std::uint64_t row = 0; row < canvas.rows(); ++row) {
+        std::string text;
+        std::string attributes;
+        for (std::uint32_t column = 0; column < width; ++column) {
+            const std::size_t cell = 2 * (row * width + column);
+            text += static_cast<char>(canvas.cells()[cell]);
+            const unsigned char value = canvas.cells()[cell + 1];
+            attributes += HEX[value >> 4];
+            attributes += HEX[value & 15];
+        }
+        drawn.text.push_back(text);
+        drawn.attributes.push_back(attributes);
+    }
+    for (const ansi_skipped& skipped : canvas.skipped()) {
+        drawn.skipped.push_back(skipped.name + " " + std::to_string(skipped.count));
+    }
+    drawn.cut_short = canvas.cut_short();
+    return drawn;
+}
+
+struct avatar_case {
+    const char* name;
+    std::uint32_t width;
+    std::string bytes;
+    std::vector<std::string> text;
+    std::vector<std::string> attributes;
+    std::vector<std::string> skipped = {};
+    std::uint64_t cut_short = 0;
+};
+
+// Bytes with NULs and 0x1A in them, which a literal cannot hold at its end.
+std::string bytes_of(std::initializer_list<int> values) {
+    std::string out;
+    for (int value : values) out += static_cast<char>(value);
+    return out;
+}
+
+TEST(avatar_reader, draws_each_code) {
+    const avatar_case cases[] = {
+        {"text_in_light_grey", 4, "AB", {"AB  "}, {"07070707"}},
+        {"attribute",
+         4,
+         "\x16\x01\x1f"
+         "AB",
+         {"AB  "},
+         {"1f1f0707"}},
+        {"attribute_clears_bit_7",
+         4,
+         "\x16\x01\x9f"
+         "A",
+         {"A   "},
+         {"1f070707"}},
+        {"blink_sets_bit_7",
+         4,
+         "\x16\x01\x1f\x16\x02"
+         "A\x16\x01\x1f"
+         "B",
+         {"AB  "},
+         {"9f1f0707"}},
+        // A parameter is taken before any control rule: a line feed, a
+        // carriage return, the end of file byte and ESC are attributes.
+        {"attribute_0x0a",
+         4,
+         "\x16\x01\x0a"
+         "A",
+         {"A   "},
+         {"0a070707"}},
+        {"attribute_0x0d",
+         4,
+         "\x16\x01\x0d"
+         "A",
+         {"A   "},
+         {"0d070707"}},
+        {"attribute_0x1a",
+         4,
+         "\x16\x01\x1a"
+         "A",
+         {"A   "},
+         {"1a070707"}},
+        {"attribute_0x1b",
+         4,
+         "\x16\x01\x1b"
+         "A[2J",
+         {"A[2J"},
+         {"1b1b1b1b"}},
+        {"attribute_0x16",
+         4,
+         "\x16\x01\x16"
+         "A",
+         {"A   "},
+         {"16070707"}},
+        {"repeat", 4, "\x19X\x03", {"XXX "}, {"07070707"}},
+        {"repeat_0_draws_nothing", 4, bytes_of({0x19, 'X', 0x00, 'A'}), {"A   "}, {"07070707"}},
+        {"repeat_a_count_of_0x0a_wraps",
+         4,
+         "\x19X\x0a",
+         {"XXXX", "XXXX", "XX  "},
+         {"07070707", "07070707", "07070707"}},
+        {"repeat_a_count_of_0x1a",
+         8,
+         bytes_of({0x19, '-', 0x1a}),
+         {"--------", "--------", "--------", "--      "},
+         {"0707070707070707", "0707070707070707", "0707070707070707", "0707070707070707"}},
+        {"repeat_a_count_of_0x0d_and_0x1b",
+         16,
+         "\x19-\x0d\x19=\x1b",
+         {"-------------===", "================", "========        "},
+         {"07070707070707070707070707070707", "07070707070707070707070707070707",
+          "07070707070707070707070707070707"}},
+        {"repeat_draws_a_control_as_its_glyph",
+         4,
+         "\x19\x0d\x02\x19\x1b\x02",
+         {"\x0d\x0d\x1b\x1b"},
+         {"07070707"}},
+        {"clear_screen_to_attribute_3",
+         4,
+         "AB\r\nCD\x16\x01\x4f\x0c"
+         "E",
+         {"E   "},
+         {"03030303"}},
+        {"clear_screen_rows_grown_after_are_attribute_3",
+         2,
+         "\x0c\x16\x08\x02\x01X",
+         {"  ", "X "},
+         {"0303", "0303"}},
+        {"up_stops_at_the_top",
+         4,
+         "A\x16\x03"
+         "B\r\n\x16\x03\x16\x03"
+         "C",
+         {"CB  "},
+         {"07070707"}},
+        {"down",
+         4,
+         "A\x16\x04"
+         "B",
+         {"A   ", " B  "},
+         {"07070707", "07070707"}},
+        {"left_stops_at_the_left",
+         4,
+         "AB\x16\x05\x16\x05\x16\x05"
+         "C",
+         {"CB  "},
+         {"07070707"}},
+        {"right_stops_at_the_right",
+         4,
+         "A\x16\x06\x16\x06\x16\x06\x16\x06\x16\x06"
+         "B",
+         {"A  B"},
+         {"07070707"}},
+        {"clear_to_end_of_line",
+         4,
+         "ABCD\x16\x08\x01\x02\x16\x01\x40\x16\x07",
+         {"A   "},
+         {"07404040"}},
+        {"row_then_column", 4, "\x16\x08\x02\x03X", {"    ", "  X "}, {"07070707", "07070707"}},
+        {"row_0x0a_column_0x0d_past_the_width",
+         4,
+         "\x16\x08\x0a\x0dX",
+         {"    ", "    ", "    ", "    ", "    ", "    ", "    ", "    ", "    ", "   X"},
+         {"07070707", "07070707", "07070707", "07070707", "07070707", "07070707", "07070707",
+          "07070707", "07070707", "07070707"}},
+        {"insert_moves_the_row_right", 4, "ABC\x16\x08\x01\x01\x16\x09XY", {"XYAB"}, {"07070707"}},
+        {"insert_ends_at_another_code",
+         4,
+         "ABCD\x16\x08\x01\x01\x16\x09X\x16\x06Y",
+         {"XAYC"},
+         {"07070707"}},
+        {"insert_goes_on_through_repeats",
+         4,
+         "AB\x16\x08\x01\x01\x16\x09\x19Z\x02\x16\x19\x01Y\x01",
+         {"ZZYA"},
+         {"07070707"}},
+        {"delete_character", 4, "ABCD\x16\x08\x01\x02\x16\x01\x20\x16\x0e", {"ACD "}, {"07070720"}},
+        {"scroll_area_up",
+         4,
+         "ABCDEFGHIJKL\x16\x01\x10\x16\x0a\x01\x01\x02\x03\x03",
+         {"AFGD", "EJKH", "I  L"},
+         {"07070707", "07070707", "07101007"}},
+        {"scroll_area_down",
+         4,
+         "ABCDEFGHIJKL\x16\x01\x10\x16\x0b\x01\x01\x02\x03\x03",
+         {"A  D", "EBCH", "IFGL"},
+         {"07101007", "07070707", "07070707"}},
+        {"scroll_area_0_lines_clears_it",
+         4,
+         bytes_of({'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0x16, 0x0a, 0x00, 1, 2, 2, 3}),
+         {"A  D", "E  H"},
+         {"07070707", "07070707"}},
+        {"scroll_area_more_lines_than_it_has_clears_it",
+         4,
+         "ABCDEFGH\x16\x0b\x1a\x01\x01\x02\x04",
+         {"    ", "    "},
+         {"07070707", "07070707"}},
+        {"scroll_area_to_rows_not_drawn",
+         2,
+         "AB\x16\x01\x20\x16\x0a\x01\x01\x01\x03\x02",
+         {"  ", "  ", "  "},
+         {"0707", "0707", "2020"}},
+        {"clear_area_sets_the_attribute",
+         4,
+         "ABCDEFGH\x16\x08\x01\x02\x16\x0c\x1f\x02\x02X",
+         {"AX D", "E  H"},
+         {"071f1f07", "071f1f07"}},
+        {"clear_area_clears_bit_7", 4, "\x16\x0c\x9f\x01\x01", {"    "}, {"1f070707"}},
+        {"clear_area_past_the_edge",
+         4,
+         "ABCD\x16\x08\x01\x03\x16\x0c\x20\x01\x0d",
+         {"AB  "},
+         {"07072020"}},
+        {"fill_area",
+         4,
+         "\x16\x0d\x2e\xb1\x02\x03",
+         {"\xb1\xb1\xb1 ", "\xb1\xb1\xb1 "},
+         {"2e2e2e07", "2e2e2e07"}},
+        {"fill_area_with_a_control_glyph",
+         4,
+         "\x16\x0d\x07\x0a\x01\x02",
+         {"\x0a\x0a  "},
+         {"07070707"}},
+        {"repeat_pattern",
+         4,
+         "\x16\x19\x02"
+         "AB\x03",
+         {"ABAB", "AB  "},
+         {"07070707", "07070707"}},
+        {"repeat_pattern_with_codes",
+         4,
+         "\x16\x19\x04\x16\x01\x1f"
+         "A\x02",
+         {"AA  "},
+         {"1f1f0707"}},
+        {"repeat_pattern_inside_a_pattern_is_skipped",
+         4,
+         "\x16\x19\x05\x16\x19\x01X\x02\x02"
+         "A",
+         {"A   "},
+         {"07070707"},
+         {"^V ^Y inside a pattern 2"}},
+        {"unknown_codes_are_skipped_and_named",
+         4,
+         bytes_of({0x16, 0x0f, 'A', 0x16, 'z', 'B', 0x16, 0x00, 0x16, 0x0f}),
+         {"AB  "},
+         {"07070707"},
+         {"^V ^O 2", "^V 0x7A 1", "^V ^@ 1"}},
+        {"ansi_is_obeyed_between_the_codes",
+         8,
+         "\x1b[31mA\x16\x01\x1e"
+         "B\x1b[2CC\x1b[1;1H\x1b[0mD",
+         {"DB  C   "},
+         {"071e07071e070707"}},
+        {"the_end_of_file_byte_outside_a_code_ends_it",
+         4,
+         "A\x1a"
+         "B",
+         {"A   "},
+         {"07070707"}},
+        {"a_code_cut_short_is_dropped", 4, "A\x16\x08\x01", {"A   "}, {"07070707"}, {}, 1},
+        {"a_pattern_cut_short_is_dropped", 4, "A\x16\x19\x03XY", {"A   "}, {"07070707"}, {}, 1},
+    };
+    for (const avatar_case& c : cases) {
+        for (std::size_t load : {std::size_t{1} << 20, std::size_t{1}, std::size_t{3}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(load) + " bytes a read");
+            const drawing drawn = draw(c.bytes, c.width, load);
+            EXPECT_EQ(drawn.text, c.text);
+            EXPECT_EQ(drawn.attributes, c.attributes);
+            EXPECT_EQ(drawn.skipped, c.skipped);
+            EXPECT_EQ(drawn.cut_short, c.cut_short);
+        }
+    }
+}
+
+// An area reaches past the drawn rows and the limits only as far as it
+// goes: a scroll of the whole screen is 255 rows, within the canvas's
+// limits; past them the drawing is refused.
+TEST(avatar_reader, refuses_an_area_past_the_canvas_limits) {
+    ansi_reader canvas(4, false, {10, 1000});
+    avatar_reader avatar(canvas);
+    const std::string bytes = "A\x16\x01\x10\x16\x0a\x01\x01\x01\xff\xff";
+    EXPECT_FALSE(avatar.read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(canvas.status(), ansi_status::too_many_rows);
+}
+
+}  // namespace
+}  // namespace txtcel::formats
