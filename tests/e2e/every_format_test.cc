@@ -34,7 +34,14 @@ const format_file FILES[] = {
     {"screen", "screen.scr"},
     {"xbin", "screen.xb"},
     {"ansi", "screen.ans"},
+    {"avatar", "screen.avt"},
 };
+
+// The screen as Avatar codes: each attribute set, bit 7 by blink, the rows
+// wrapping at the record's width.
+const std::string AVATAR =
+    "\x16\x01\x1fH\x16\x01\x2ei\x16\x01\x07 \x16\x01\x4c\xdb\x16\x01\x0a\x16\x02x"
+    "\x16\x01\x07 \x16\x01\x07o\x16\x01\x70k\x16\x01\x0c!\x16\x01\x07\x19 \x03";
 
 class every_format : public testing::scrtool_test {
   protected:
@@ -44,6 +51,8 @@ class every_format : public testing::scrtool_test {
         ASSERT_EQ(run({"sauce", "add", "--width", "6", "screen.scr"}).status, 0);
         ASSERT_EQ(run({"xbin", "screen.scr", "-o", "screen.xb"}).status, 0);
         ASSERT_EQ(run({"ansi", "screen.scr", "-o", "screen.ans"}).status, 0);
+        write_file(dir / "screen.avt", AVATAR);
+        ASSERT_EQ(run({"sauce", "add", "--width", "6", "screen.avt"}).status, 0);
     }
 
     // What `arguments` then each file writes on standard output, the same
@@ -156,6 +165,7 @@ TEST_F(every_format, gives_each_the_record_of_its_format) {
         {"screen.scr", "\"data_type\": 5, \"data_type_name\": \"BinaryText\", \"file_type\": 3,"},
         {"screen.xb", "\"data_type\": 6, \"data_type_name\": \"XBin\", \"file_type\": 0,"},
         {"screen.ans", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 1,"},
+        {"screen.avt", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 5,"},
     };
     for (const expected& c : cases) {
         run_result r = run({"sauce", "add", "--replace", "--width", "6", "-o", "added", c.name});
