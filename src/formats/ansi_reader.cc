@@ -374,10 +374,7 @@ void ansi_reader::set_run(std::uint64_t from, std::uint64_t to, int value) {
 void ansi_reader::draw(unsigned char character) {
     if (row_ != held_row_ && (!reach_row(row_) || !hold_row(row_))) return;
     try {
-        if (insert_ && column_ + 1 < width_) {
-            write_cells(row_, column_ + 1, cells_of(row_, column_, width_ - 1));
-            if (refused()) return;
-        }
+        if (insert_ && column_ + 1 < width_) insert_cell();
         put(column_, character, attribute());
     } catch (const std::bad_alloc&) {
         refuse(ansi_status::no_memory, row_);
@@ -797,6 +794,40 @@ void ansi_reader::blank_cells(std::uint64_t row, std::uint32_t from, std::uint32
     } catch (const std::bad_alloc&) {
         refuse(ansi_status::no_memory, row);
     }
+}
+
+void ansi_reader::insert_cell() {
+    settle();
+    drawn_known_ = false;
+    held_line& line = *held_line_;
+    const auto at = std::prev(line.upper_bound(column_));
+    stretch& found = at->second;
+    // A cell comes in at the cursor, to be drawn over at once, inside the
+    // stretch there.
+    if (found.blank == HELD) {
+        const unsigned char blank[2] = {BLANK_CHAR, attribute()};
+        found.cells.insert(found.cells.begin() + static_cast<std::ptrdiff_t>(
+                                                     2 * (found.skipped + column_ - at->first)),
+                           blank, blank + 2);
+    }
+    ++found.end;
+    // The stretches after it move one right, the last first, so that no two
+    // keys meet, and the last cell of the row is lost.
+    for (auto part = std::prev(line.end()); part != at;) {
+        const auto moved = part--;
+        auto node = line.extract(moved);
+        ++node.key();
+        ++node.mapped().end;
+        line.insert(std::move(node));
+    }
+    const auto last = std::prev(line.end());
+    if (last->first == width_) {
+        line.erase(last);
+        return;
+    }
+    --last->second.end;
+    if (last->second.blank == HELD) last->second.cells.resize(last->second.cells.size() - 2);
+    ++cells_visited_;
 }
 
 void ansi_reader::fill_area(std::uint64_t top, std::uint32_t left, std::uint64_t bottom,

@@ -129,6 +129,7 @@ class ansi_reader {
 
     // The attribute cells are drawn and erased in, set whole (bit 7 blink,
     // or a bright background on an iCE screen).
+    const ansi_limits& limits() const { return limits_; }
     unsigned char current_attribute() const { return attribute(); }
     void set_attribute(unsigned char value);
     // Sets bit 7 of the attribute, as ESC[5m does.
@@ -228,6 +229,9 @@ class ansi_reader {
     std::vector<unsigned char> cells_of(std::uint64_t row, std::uint32_t from, std::uint32_t to);
     void write_cells(std::uint64_t row, std::uint32_t from, std::vector<unsigned char> cells);
     void blank_cells(std::uint64_t row, std::uint32_t from, std::uint32_t to, unsigned char value);
+    // Moves the cells of the held row from the cursor on one right, the
+    // last lost: a cost of the stretches after the cursor, not the width.
+    void insert_cell();
     // Makes `column` the start of a stretch of `line`, both sides kept.
     void cut(held_line& line, std::uint32_t column);
 

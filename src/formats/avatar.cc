@@ -115,6 +115,7 @@ void avatar_reader::act() {
         return;
     }
     if (code_[0] == REPEAT) {
+        if (!spend(code_[2])) return;
         for (unsigned i = 0; i < code_[2] && canvas_.read_glyph(code_[1]); ++i) {
         }
         return;
@@ -124,6 +125,7 @@ void avatar_reader::act() {
         canvas_.note_skipped("^V " + byte_name(what));
         return;
     }
+    if (!spend(work_of(what))) return;
     // Any code but a repeat ends insert.
     if (what != REPEAT_PATTERN) canvas_.set_insert(false);
     const std::uint64_t row = canvas_.cursor_row();
@@ -174,6 +176,34 @@ void avatar_reader::act() {
         default:
             repeat_pattern();
     }
+}
+
+std::uint64_t avatar_reader::work_of(unsigned char what) const {
+    switch (what) {
+        case SCROLL_UP:
+        case SCROLL_DOWN:
+            return std::uint64_t{code_[5]} * code_[6];
+        case CLEAR_AREA:
+            return std::uint64_t{code_[3]} * code_[4];
+        case FILL_AREA:
+            return std::uint64_t{code_[4]} * code_[5];
+        case DELETE_CHARACTER:
+            return std::uint64_t{canvas_.width()} - canvas_.cursor_column();
+        case REPEAT_PATTERN:
+            return std::uint64_t{code_[2]} * code_[3 + code_[2]];
+        default:
+            return 1;
+    }
+}
+
+bool avatar_reader::spend(std::uint64_t cells) {
+    if (cells <= work_left_) {
+        work_left_ -= cells;
+        return true;
+    }
+    canvas_.note_skipped("a code past the cells a file's codes may draw (" +
+                         std::to_string(canvas_.limits().cells * AVATAR_WORK_PER_CELL) + ")");
+    return false;
 }
 
 void avatar_reader::scroll(bool up) {

@@ -28,10 +28,17 @@
 // A ^V code of another second byte is skipped whole, its two bytes, and
 // named with the sequences skipped; a code cut short by the end of the
 // data is counted with the sequences cut short.
+//
+// A few bytes of codes can draw many cells (a repeat of 255, an area of
+// 255 by 255, a pattern of repeats read 255 times), so the cells a file's
+// codes may draw, move and read out are bounded: AVATAR_WORK_PER_CELL times
+// the most cells the canvas may hold, far more than a screen redrawn a
+// thousand times. A code past that is skipped, and named so.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "formats/ansi_reader.h"
@@ -40,13 +47,15 @@ namespace txtcel::formats {
 
 // The attribute ^L sets and clears the screen to.
 constexpr unsigned char AVATAR_CLEAR_ATTRIBUTE = 3;
+constexpr std::uint64_t AVATAR_WORK_PER_CELL = 8;
 
 // --- Interface ---
 
 class avatar_reader {
   public:
     // Draws on `canvas`, which must outlive it.
-    explicit avatar_reader(ansi_reader& canvas) : canvas_(canvas) {}
+    explicit avatar_reader(ansi_reader& canvas)
+        : canvas_(canvas), work_left_(canvas.limits().cells * AVATAR_WORK_PER_CELL) {}
 
     // Reads the next `size` bytes. Returns false once the canvas has
     // stopped reading (a 0x1A outside a code, or a refusal).
@@ -66,6 +75,11 @@ class avatar_reader {
     // Takes the area of a ^V ^J or ^V ^K code: its rows and columns from 1.
     void scroll(bool up);
     void fill(unsigned char character, unsigned char value);
+    // Takes `cells` of the work left for a code. Returns false, naming the
+    // code skipped, when too little is left.
+    bool spend(std::uint64_t cells);
+    // The cells the ^V code in code_ may reach.
+    std::uint64_t work_of(unsigned char what) const;
 
     ansi_reader& canvas_;
     // The code being read: ^L, ^Y or ^V, its parameters and, for ^V ^Y,
@@ -74,6 +88,7 @@ class avatar_reader {
     std::size_t have_ = 0;
     // Whether a ^V ^Y pattern is being read out.
     bool repeating_ = false;
+    std::uint64_t work_left_;
 };
 
 }  // namespace txtcel::formats

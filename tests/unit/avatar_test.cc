@@ -308,11 +308,27 @@ TEST(avatar_reader, draws_each_code) {
 // goes: a scroll of the whole screen is 255 rows, within the canvas's
 // limits; past them the drawing is refused.
 TEST(avatar_reader, refuses_an_area_past_the_canvas_limits) {
-    ansi_reader canvas(4, false, {10, 1000});
+    ansi_reader canvas(4, false, {10, 100000});
     avatar_reader avatar(canvas);
     const std::string bytes = "A\x16\x01\x10\x16\x0a\x01\x01\x01\xff\xff";
     EXPECT_FALSE(avatar.read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     EXPECT_EQ(canvas.status(), ansi_status::too_many_rows);
+}
+
+// A file's codes may draw, move and read out eight times the cells the
+// canvas may hold; the codes past that are skipped and named.
+TEST(avatar_reader, skips_the_codes_past_the_work_a_file_may_do) {
+    ansi_reader canvas(80, false, {300, 30000});
+    avatar_reader avatar(canvas);
+    std::string bytes;
+    for (int i = 0; i < 1000; ++i) bytes += "\x1b[H\x19X\xff";
+    avatar.read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    avatar.finish();
+    canvas.finish();
+    ASSERT_EQ(canvas.skipped().size(), 1u);
+    EXPECT_EQ(canvas.skipped()[0].name, "a code past the cells a file's codes may draw (240000)");
+    EXPECT_EQ(canvas.skipped()[0].count, 1000u - 240000u / 255);
+    EXPECT_EQ(canvas.rows(), 4u);
 }
 
 }  // namespace
