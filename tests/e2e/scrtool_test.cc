@@ -571,7 +571,8 @@ TEST_F(scrtool_run, shows_control_bytes_of_option_values_as_question_marks) {
         std::string message;  // the start of the one line said
     } const cases[] = {
         {{"make", "-a", forged, "m.txt"}, "bad attribute '" + shown + "': give 0..255"},
-        {{"show", "--from", forged, "m.txt"}, "--from: " + shown + " not in {ansi,screen,xbin}"},
+        {{"show", "--from", forged, "m.txt"},
+         "--from: " + shown + " not in {ansi,avatar,screen,xbin}"},
         {{"make", "-e", forged, "m.txt"}, "--encoding: " + shown + " not in {cp437,utf-8}"},
         {{"text", "-w", forged, "m.txt"}, "--width: '" + shown + "' is not a number"},
         // CLI11's own words, about an option or a file too many.
