@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/ansi_reader.h"
@@ -329,6 +332,286 @@ TEST(avatar_reader, skips_the_codes_past_the_work_a_file_may_do) {
     EXPECT_EQ(canvas.skipped()[0].name, "a code past the cells a file's codes may draw (240000)");
     EXPECT_EQ(canvas.skipped()[0].count, 1000u - 240000u / 255);
     EXPECT_EQ(canvas.rows(), 4u);
+}
+
+// A screen of cells kept whole, a row a vector, drawn as the codes say: what
+// the canvas's stretches and runs must come to.
+class screen_model {
+  public:
+    explicit screen_model(std::uint32_t width) : width_(width) {}
+
+    void take(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+            const unsigned char b = byte(i);
+            if (b == 0x0C) {
+                rows_.clear();
+                row_ = column_ = 0;
+                blank_ = attribute_ = 3;
+                insert_ = false;
+                i += 1;
+            } else if (b == 0x19) {
+                for (unsigned n = 0; n < byte(i + 2); ++n) draw(byte(i + 1));
+                i += 3;
+            } else if (b == 0x16) {
+                i += code(bytes, i);
+            } else if (b == 0x1b) {
+                // ESC[K or ESC[1K: the row erased from or up to the cursor.
+                const bool left = byte(i + 2) == '1';
+                reach(row_);
+                for (std::uint32_t c = left ? 0 : column_; c < (left ? column_ + 1 : width_); ++c) {
+                    rows_[row_][c] = {' ', attribute_};
+                }
+                i += left ? 4 : 3;
+            } else if (b == '\r') {
+                column_ = 0;
+                i += 1;
+            } else if (b == '\n') {
+                ++row_;
+                column_ = 0;
+                i += 1;
+            } else {
+                draw(b);
+                i += 1;
+            }
+        }
+    }
+
+    std::vector<std::string> text() const { return part(0); }
+    std::vector<std::string> attributes() const { return part(1); }
+
+  private:
+    using cell = std::pair<unsigned char, unsigned char>;
+
+    std::vector<std::string> part(int which) const {
+        static const char HEX[] = "0123456789abcdef";
+        std::vector<std::string> out;
+        for (const auto& row : rows_) {
+            std::string line;
+            for (const cell& c : row) {
+                if (which == 0) {
+                    line += static_cast<char>(c.first);
+                } else {
+                    line += HEX[c.second >> 4];
+                    line += HEX[c.second & 15];
+                }
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    void reach(std::uint64_t row) {
+        while (rows_.size() <= row) rows_.emplace_back(width_, cell{' ', blank_});
+    }
+
+    void draw(unsigned char character) {
+        reach(row_);
+        auto& row = rows_[row_];
+        if (insert_ && column_ + 1 < width_) {
+            for (std::uint32_t c = width_ - 1; c > column_; --c) row[c] = row[c - 1];
+        }
+        row[column_] = {character, attribute_};
+        if (column_ + 1 < width_) {
+            ++column_;
+        } else {
+            ++row_;
+            column_ = 0;
+        }
+    }
+
+    void fill(std::uint64_t top, std::uint64_t left, std::uint64_t bottom, std::uint64_t right,
+              unsigned char character, unsigned char value) {
+        right = std::min<std::uint64_t>(right, width_ - 1);
+        if (character == ' ' && value == blank_) {
+            if (rows_.empty()) return;
+            bottom = std::min<std::uint64_t>(bottom, rows_.size() - 1);
+        }
+        if (left > right || top > bottom) return;
+        reach(bottom);
+        for (std::uint64_t r = top; r <= bottom; ++r) {
+            for (std::uint64_t c = left; c <= right; ++c) rows_[r][c] = {character, value};
+        }
+    }
+
+    static std::uint64_t from_one(unsigned char value) { return value == 0 ? 0 : value - 1U; }
+
+    // Acts on the ^V code at `at`; returns its size.
+    std::size_t code(const std::string& bytes, std::size_t at) {
+        const auto p = [&](std::size_t n) { return static_cast<unsigned char>(bytes[at + n]); };
+        const unsigned char what = p(1);
+        if (what != 0x19) insert_ = false;
+        switch (what) {
+            case 0x01:
+                attribute_ = p(2) & 0x7F;
+                return 3;
+            case 0x02:
+                attribute_ |= 0x80;
+                return 2;
+            case 0x03:
+                if (row_ > 0) --row_;
+                return 2;
+            case 0x04:
+                ++row_;
+                return 2;
+            case 0x05:
+                if (column_ > 0) --column_;
+                return 2;
+            case 0x06:
+                column_ = std::min(column_ + 1, width_ - 1);
+                return 2;
+            case 0x07:
+                reach(row_);
+                for (std::uint32_t c = column_; c < width_; ++c) rows_[row_][c] = {' ', attribute_};
+                return 2;
+            case 0x08:
+                row_ = from_one(p(2));
+                column_ =
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(from_one(p(3)), width_ - 1));
+                return 4;
+            case 0x09:
+                insert_ = true;
+                return 2;
+            case 0x0A:
+            case 0x0B: {
+                const std::uint64_t lines = p(2);
+                const std::uint64_t top = from_one(p(3));
+                const std::uint64_t left = from_one(p(4));
+                const std::uint64_t bottom = from_one(p(5));
+                const std::uint64_t right = std::min<std::uint64_t>(from_one(p(6)), width_ - 1);
+                if (left > right || top > bottom) return 7;
+                if (lines == 0 || lines > bottom - top) {
+                    fill(top, left, bottom, right, ' ', attribute_);
+                    return 7;
+                }
+                reach(bottom);
+                const std::uint64_t moved = bottom - top + 1 - lines;
+                for (std::uint64_t i = 0; i < moved; ++i) {
+                    const std::uint64_t to = what == 0x0A ? top + i : bottom - i;
+                    const std::uint64_t from = what == 0x0A ? to + lines : to - lines;
+                    for (std::uint64_t c = left; c <= right; ++c) rows_[to][c] = rows_[from][c];
+                }
+                for (std::uint64_t i = 0; i < lines; ++i) {
+                    const std::uint64_t r = what == 0x0A ? bottom - i : top + i;
+                    for (std::uint64_t c = left; c <= right; ++c) rows_[r][c] = {' ', attribute_};
+                }
+                return 7;
+            }
+            case 0x0C:
+            case 0x0D: {
+                attribute_ = p(2) & 0x7F;
+                const std::size_t size = what == 0x0C ? 5 : 6;
+                const unsigned char character = what == 0x0C ? ' ' : p(3);
+                const unsigned rows = p(size - 2);
+                const unsigned columns = p(size - 1);
+                if (rows > 0 && columns > 0) {
+                    fill(row_, column_, row_ + rows - 1, std::uint64_t{column_} + columns - 1,
+                         character, attribute_);
+                }
+                return size;
+            }
+            case 0x0E: {
+                reach(row_);
+                auto& row = rows_[row_];
+                for (std::uint32_t c = column_; c + 1 < width_; ++c) row[c] = row[c + 1];
+                row[width_ - 1] = {' ', attribute_};
+                return 2;
+            }
+            case 0x19: {
+                const std::size_t length = p(2);
+                const std::string pattern = bytes.substr(at + 3, length);
+                for (unsigned n = 0; n < p(3 + length); ++n) take(pattern);
+                return 4 + length;
+            }
+            default:
+                return 2;
+        }
+    }
+
+    std::uint32_t width_;
+    std::vector<std::vector<cell>> rows_;
+    std::uint64_t row_ = 0;
+    std::uint32_t column_ = 0;
+    unsigned char attribute_ = 7;
+    unsigned char blank_ = 7;
+    bool insert_ = false;
+};
+
+// Random runs of text and codes, each whole: the canvas draws what the
+// model of a whole screen draws, however its rows are cut into stretches.
+TEST(avatar_reader, draws_as_a_whole_screen_would_whatever_the_codes_mix) {
+    std::mt19937 random(20261230);
+    const auto below = [&random](unsigned n) { return static_cast<unsigned>(random() % n); };
+    for (int run = 0; run < 3000; ++run) {
+        const std::uint32_t width = 1 + below(10);
+        // One code, or a run of text.
+        const auto piece = [&]() {
+            const auto small = [&] { return static_cast<char>(below(7)); };
+            const auto column = [&] { return static_cast<char>(below(width + 3)); };
+            switch (below(15)) {
+                case 0:
+                    return std::string(1 + below(width * 2), static_cast<char>('A' + below(26)));
+                case 1:
+                    return std::string(below(2) == 0 ? "\r\n" : "\n");
+                case 2:
+                    return std::string(below(8) == 0 ? "\x0c" : "\x16\x06");
+                case 3:
+                    return std::string("\x19") + static_cast<char>('a' + below(26)) + small();
+                case 4:
+                    return std::string("\x16\x01") + static_cast<char>(below(256));
+                case 5:
+                    return std::string("\x16\x02");
+                case 6:
+                    return std::string(1, '\x16') + static_cast<char>(3 + below(3));
+                case 7:
+                    return std::string("\x16\x07");
+                case 8:
+                    return std::string("\x16\x08") + small() + column();
+                case 9:
+                    return std::string("\x16\x09");
+                case 10:
+                    return std::string(1, '\x16') + static_cast<char>(below(2) == 0 ? 0x0A : 0x0B) +
+                           small() + small() + column() + small() + column();
+                case 11:
+                    return std::string("\x16\x0c") + static_cast<char>(below(256)) + small() +
+                           column();
+                case 12:
+                    return std::string("\x16\x0d") + static_cast<char>(below(256)) +
+                           static_cast<char>(below(2) == 0 ? ' ' : '#') + small() + column();
+                case 13:
+                    return std::string("\x16\x0e");
+                case 14:
+                    return std::string(below(2) == 0 ? "\x1b[1K" : "\x1b[K");
+                default:
+                    return std::string();
+            }
+        };
+        std::string bytes;
+        for (unsigned i = 0, pieces = 1 + below(40); i < pieces; ++i) {
+            if (below(16) == 0) {
+                std::string pattern;
+                for (unsigned j = 0, parts = 1 + below(4); j < parts; ++j) pattern += piece();
+                pattern = pattern.substr(0, 255);
+                bytes += std::string("\x16\x19") + static_cast<char>(pattern.size()) + pattern +
+                         static_cast<char>(below(4));
+            } else {
+                bytes += piece();
+            }
+        }
+        // A pattern cut at 255 bytes may end inside a code: such runs are
+        // left out.
+        screen_model model(width);
+        ansi_reader canvas(width);
+        avatar_reader avatar(canvas);
+        avatar.read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        avatar.finish();
+        canvas.finish();
+        if (canvas.cut_short() > 0) continue;
+        model.take(bytes);
+        const drawing drawn = draw(bytes, width, 1 << 20);
+        ASSERT_EQ(drawn.text, model.text()) << "run " << run;
+        ASSERT_EQ(drawn.attributes, model.attributes()) << "run " << run;
+    }
 }
 
 }  // namespace
