@@ -127,10 +127,9 @@ class ansi_reader {
     // draws or erases costs what it reaches of the row's width, the area's
     // rows times its columns at most.
 
-    // The attribute cells are drawn and erased in, set whole (bit 7 blink,
-    // or a bright background on an iCE screen).
     const ansi_limits& limits() const { return limits_; }
-    unsigned char current_attribute() const { return attribute(); }
+    // Sets the attribute cells are drawn and erased in, whole (bit 7 blink,
+    // or a bright background on an iCE screen).
     void set_attribute(unsigned char value);
     // Sets bit 7 of the attribute, as ESC[5m does.
     void set_blink() { blink_ = true; }
@@ -155,7 +154,6 @@ class ansi_reader {
     // With insert on, each character drawn first moves the cells from the
     // cursor on one right along its row, the last of the row lost.
     void set_insert(bool on) { insert_ = on; }
-    bool insert() const { return insert_; }
     // Deletes the cell at the cursor, the rest of its row moving one left
     // and a blank in the attribute coming in at its end.
     void delete_character();
