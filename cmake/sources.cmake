@@ -50,6 +50,7 @@ txtcel_sources(txtcel_library_sources
   src/formats/artworx.cc
   src/formats/ice_draw.cc
   src/formats/colour_codes.cc
+  src/formats/avatar.cc
   src/formats/sauce.cc
   src/formats/tundra.cc
   src/formats/xbin.cc
@@ -110,6 +111,7 @@ txtcel_sources(scrtool_library_sources
   src/scrtool/ansi_canvas.cc
   src/scrtool/artworx_reader.cc
   src/scrtool/attribute.cc
+  src/scrtool/avatar_canvas.cc
   src/scrtool/bin.cc
   src/scrtool/cell_readers.cc
   src/scrtool/ice_draw_reader.cc

@@ -243,9 +243,7 @@ bool ansi_reader::reach_row(std::uint64_t row) {
         refuse(ansi_status::too_many_cells, row);
         return false;
     }
-    if (runs_.empty() || std::prev(runs_.end())->second != DEFAULT_ATTRIBUTE) {
-        runs_[rows_] = DEFAULT_ATTRIBUTE;
-    }
+    if (runs_.empty() || std::prev(runs_.end())->second != blank_) runs_[rows_] = blank_;
     rows_ = row + 1;
     return true;
 }
@@ -376,6 +374,7 @@ void ansi_reader::set_run(std::uint64_t from, std::uint64_t to, int value) {
 void ansi_reader::draw(unsigned char character) {
     if (row_ != held_row_ && (!reach_row(row_) || !hold_row(row_))) return;
     try {
+        if (insert_ && column_ + 1 < width_) insert_cell();
         put(column_, character, attribute());
     } catch (const std::bad_alloc&) {
         refuse(ansi_status::no_memory, row_);
@@ -462,7 +461,7 @@ void ansi_reader::erase_in_display(std::uint32_t how) {
     }
     erase(row_, column_, width_);
     if (refused()) return;
-    if (attribute() == DEFAULT_ATTRIBUTE) {
+    if (attribute() == blank_) {
         // Blanks in the default attribute are what a canvas holds where
         // nothing was drawn: with nothing below the cursor's row, the
         // canvas ends there.
@@ -685,19 +684,218 @@ void ansi_reader::take_colour(bool foreground, const rgb& wanted) {
 
 void ansi_reader::set_attribute(unsigned char value) {
     foreground_ = value & 15U;
-    background_ = (value >> 4 & 7U) | ((value & HIGH_BIT) != 0 ? 8U : 0U);
-    bold_ = blink_ = reverse_ = false;
+    background_ = value >> 4 & 7U;
+    blink_ = (value & HIGH_BIT) != 0;
+    bold_ = reverse_ = false;
     foreground_approximated_ = background_approximated_ = false;
 }
 
-void ansi_reader::move_to_column(std::uint32_t column) { column_ = std::min(column, width_ - 1); }
+void ansi_reader::move_cursor(std::uint64_t row, std::uint32_t column) {
+    row_ = std::min(row, ROW_CEILING);
+    column_ = std::min(column, width_ - 1);
+}
 
-void ansi_reader::clear_screen() {
-    if (status_ == ansi_status::reading) erase_in_display(2);
+void ansi_reader::clear_screen(unsigned char blank) {
+    if (status_ != ansi_status::reading) return;
+    erase_in_display(2);
+    blank_ = blank;
 }
 
 void ansi_reader::clear_to_end_of_row() {
     if (status_ == ansi_status::reading) erase_in_line(0);
+}
+
+std::vector<unsigned char> ansi_reader::cells_of(std::uint64_t row, std::uint32_t from,
+                                                 std::uint32_t to) {
+    std::vector<unsigned char> cells;
+    if (from >= to) return cells;
+    cells.reserve(std::size_t{2} * (to - from));
+    const auto blanks = [&cells](std::uint32_t count, int value) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            cells.push_back(BLANK_CHAR);
+            cells.push_back(static_cast<unsigned char>(value));
+        }
+    };
+    cells_visited_ += to - from;
+    if (row >= rows_) {
+        blanks(to - from, blank_);
+        return cells;
+    }
+    const auto run = std::prev(runs_.upper_bound(row));
+    if (run->second != HELD) {
+        blanks(to - from, run->second);
+        return cells;
+    }
+    settle();
+    const held_line& line = lines_.find(row)->second;
+    for (auto part = std::prev(line.upper_bound(from)); part != line.end() && part->first < to;
+         ++part) {
+        const stretch& s = part->second;
+        const std::uint32_t start = std::max(part->first, from);
+        const std::uint32_t end = std::min(s.end, to);
+        if (s.blank == HELD) {
+            const auto first = s.cells.begin() +
+                               static_cast<std::ptrdiff_t>(2 * (s.skipped + start - part->first));
+            cells.insert(cells.end(), first, first + 2 * static_cast<std::ptrdiff_t>(end - start));
+        } else {
+            blanks(end - start, s.blank);
+        }
+    }
+    return cells;
+}
+
+void ansi_reader::cut(held_line& line, std::uint32_t column) {
+    if (column == 0 || column >= width_) return;
+    const auto at = std::prev(line.upper_bound(column));
+    if (at->first == column) return;
+    stretch& found = at->second;
+    stretch right{found.end, found.blank, 0, {}};
+    if (found.blank == HELD) {
+        const std::size_t kept = 2 * (found.skipped + (column - at->first));
+        right.cells.assign(found.cells.begin() + static_cast<std::ptrdiff_t>(kept),
+                           found.cells.end());
+        found.cells.resize(kept);
+    }
+    found.end = column;
+    line.emplace_hint(std::next(at), column, std::move(right));
+}
+
+void ansi_reader::write_cells(std::uint64_t row, std::uint32_t from,
+                              std::vector<unsigned char> cells) {
+    const auto to = static_cast<std::uint32_t>(from + cells.size() / 2);
+    if (from >= to || !reach_row(row) || !hold_row(row)) return;
+    settle();
+    drawn_known_ = false;
+    held_line& line = *held_line_;
+    try {
+        cut(line, from);
+        cut(line, to);
+        line.erase(line.lower_bound(from), line.lower_bound(to));
+        line.emplace(from, stretch{to, HELD, 0, std::move(cells)});
+    } catch (const std::bad_alloc&) {
+        refuse(ansi_status::no_memory, row);
+        return;
+    }
+    cells_visited_ += to - from;
+}
+
+void ansi_reader::blank_cells(std::uint64_t row, std::uint32_t from, std::uint32_t to,
+                              unsigned char value) {
+    if (from >= to || !reach_row(row)) return;
+    cells_visited_ += to - from;
+    if (from == 0 && to == width_) {
+        set_run(row, row + 1, value);
+        return;
+    }
+    if (!hold_row(row)) return;
+    settle();
+    drawn_known_ = false;
+    held_line& line = *held_line_;
+    try {
+        cut(line, from);
+        cut(line, to);
+        line.erase(line.lower_bound(from), line.lower_bound(to));
+        line.emplace(from, stretch{to, value, 0, {}});
+    } catch (const std::bad_alloc&) {
+        refuse(ansi_status::no_memory, row);
+    }
+}
+
+void ansi_reader::insert_cell() {
+    settle();
+    drawn_known_ = false;
+    held_line& line = *held_line_;
+    const auto at = std::prev(line.upper_bound(column_));
+    stretch& found = at->second;
+    // A cell comes in at the cursor, to be drawn over at once, inside the
+    // stretch there.
+    if (found.blank == HELD) {
+        const unsigned char blank[2] = {BLANK_CHAR, attribute()};
+        found.cells.insert(found.cells.begin() + static_cast<std::ptrdiff_t>(
+                                                     2 * (found.skipped + column_ - at->first)),
+                           blank, blank + 2);
+    }
+    ++found.end;
+    // The stretches after it move one right, the last first, so that no two
+    // keys meet, and the last cell of the row is lost.
+    for (auto part = std::prev(line.end()); part != at;) {
+        const auto moved = part--;
+        auto node = line.extract(moved);
+        ++node.key();
+        ++node.mapped().end;
+        line.insert(std::move(node));
+    }
+    const auto last = std::prev(line.end());
+    if (last->first == width_) {
+        line.erase(last);
+        return;
+    }
+    --last->second.end;
+    if (last->second.blank == HELD) last->second.cells.resize(last->second.cells.size() - 2);
+    ++cells_visited_;
+}
+
+void ansi_reader::fill_area(std::uint64_t top, std::uint32_t left, std::uint64_t bottom,
+                            std::uint32_t right, unsigned char character, unsigned char value) {
+    if (refused()) return;
+    right = std::min(right, width_ - 1);
+    // Blanks in the canvas's own attribute are what the rows past it hold.
+    if (character == BLANK_CHAR && value == blank_ && rows_ > 0) {
+        bottom = std::min(bottom, rows_ - 1);
+    } else if (character == BLANK_CHAR && value == blank_) {
+        return;
+    }
+    if (left > right || top > bottom || !reach_row(bottom)) return;
+    for (std::uint64_t row = top; row <= bottom && !refused(); ++row) {
+        if (character == BLANK_CHAR) {
+            blank_cells(row, left, right + 1, value);
+            continue;
+        }
+        try {
+            std::vector<unsigned char> cells(std::size_t{2} * (right + 1 - left), character);
+            for (std::size_t at = 1; at < cells.size(); at += 2) cells[at] = value;
+            write_cells(row, left, std::move(cells));
+        } catch (const std::bad_alloc&) {
+            refuse(ansi_status::no_memory, row);
+        }
+    }
+}
+
+void ansi_reader::scroll_area(std::uint64_t top, std::uint32_t left, std::uint64_t bottom,
+                              std::uint32_t right, std::uint64_t lines, bool up) {
+    if (refused()) return;
+    right = std::min(right, width_ - 1);
+    if (left > right || top > bottom) return;
+    const unsigned char value = attribute();
+    if (lines == 0 || lines > bottom - top) {
+        fill_area(top, left, bottom, right, BLANK_CHAR, value);
+        return;
+    }
+    if (!reach_row(bottom)) return;
+    const std::uint64_t moved = bottom - top + 1 - lines;
+    for (std::uint64_t i = 0; i < moved && !refused(); ++i) {
+        const std::uint64_t row = up ? top + i : bottom - i;
+        const std::uint64_t from = up ? row + lines : row - lines;
+        try {
+            write_cells(row, left, cells_of(from, left, right + 1));
+        } catch (const std::bad_alloc&) {
+            refuse(ansi_status::no_memory, row);
+        }
+    }
+    for (std::uint64_t i = 0; i < lines && !refused(); ++i) {
+        blank_cells(up ? bottom - i : top + i, left, right + 1, value);
+    }
+}
+
+void ansi_reader::delete_character() {
+    if (refused() || !reach_row(row_)) return;
+    try {
+        write_cells(row_, column_, cells_of(row_, column_ + 1, width_));
+    } catch (const std::bad_alloc&) {
+        refuse(ansi_status::no_memory, row_);
+        return;
+    }
+    blank_cells(row_, width_ - 1, width_, attribute());
 }
 
 void ansi_reader::finish() {

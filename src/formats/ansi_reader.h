@@ -120,24 +120,51 @@ class ansi_reader {
     // layout by finish() aside: for a test of the work reading does.
     std::uint64_t cells_visited() const { return cells_visited_; }
 
-    // --- For text with colour codes of its own (PCBoard, pipe, Ctrl-A) ---
-    // What a decoder of such codes does between the bytes it hands read().
+    // --- Operations for formats of text with codes of their own ---
+    // What a format drawn on this canvas by codes other than ANSI's does
+    // (Avatar's; PCBoard's, pipe and Ctrl-A codes, colour_codes.h), in the
+    // canvas's rows and columns, counted from 0. Each
+    // acts at once, as a sequence does between the bytes read; each that
+    // draws or erases costs what it reaches of the row's width, the area's
+    // rows times its columns at most.
 
+    const ansi_limits& limits() const { return limits_; }
     // The attribute text is drawn in now.
     unsigned char current_attribute() const { return attribute(); }
-    // Draws in `value` from now on, bit 7 a blink or a bright background as
-    // the screen's iCE says; the modes of SGR (bold, blink, reverse) end.
+    // Sets the attribute cells are drawn and erased in, whole (bit 7 blink,
+    // or a bright background on an iCE screen).
     void set_attribute(unsigned char value);
-    // Moves the cursor to `column` of its row, counted from 0, or to the
-    // last column when the row is not so wide.
-    void move_to_column(std::uint32_t column);
-    // Clears the screen and puts the cursor at its top left, as ESC[2J.
-    void clear_screen();
-    // Clears the row from the cursor to its end in the current attribute,
-    // as ESC[K.
+    // Sets bit 7 of the attribute, as ESC[5m does.
+    void set_blink() { blink_ = true; }
+    std::uint64_t cursor_row() const { return row_; }
+    std::uint32_t cursor_column() const { return column_; }
+    // Moves the cursor; a column past the last is the last.
+    void move_cursor(std::uint64_t row, std::uint32_t column);
+    void move_to_column(std::uint32_t column) { move_cursor(row_, column); }
+    // Erases the canvas as ESC[2J does, the cursor going home, and makes
+    // the rows it grows by from then on blanks in `blank`.
+    void clear_screen(unsigned char blank = DEFAULT_ATTRIBUTE);
+    // Erases from the cursor to the end of its row, as ESC[K does.
     void clear_to_end_of_row();
-    // Notes a code met and skipped, by `name`, among the sequences skipped.
+    // Fills the area from `top`, `left` to `bottom`, `right` (inclusive; a
+    // column past the last is the last) with `character` in `value`.
+    void fill_area(std::uint64_t top, std::uint32_t left, std::uint64_t bottom, std::uint32_t right,
+                   unsigned char character, unsigned char value);
+    // Moves the cells of the area up (or down) `lines` rows inside it, the
+    // rows left behind blanks in the attribute; `lines` 0, or more than the
+    // area has, blanks it whole.
+    void scroll_area(std::uint64_t top, std::uint32_t left, std::uint64_t bottom,
+                     std::uint32_t right, std::uint64_t lines, bool up);
+    // With insert on, each character drawn first moves the cells from the
+    // cursor on one right along its row, the last of the row lost.
+    void set_insert(bool on) { insert_ = on; }
+    // Deletes the cell at the cursor, the rest of its row moving one left
+    // and a blank in the attribute coming in at its end.
+    void delete_character();
+    // Notes a code of the format that does nothing here, by its name, with
+    // the sequences skipped; and a code cut short by the end of the data.
     void note_skipped(const std::string& name) { skip(name); }
+    void note_cut_short() { ++cut_short_; }
 
   private:
     bool take_byte(unsigned char value, bool glyph);
@@ -199,6 +226,16 @@ class ansi_reader {
     void erase(std::uint64_t row, std::uint32_t from_column, std::uint32_t to_column);
     unsigned char attribute() const;
     void note_erased(std::uint64_t cells);
+    // For the operations above: the cells of `row` from `from` to `to`,
+    // drawn or not; and rows of cells written over columns of a row.
+    std::vector<unsigned char> cells_of(std::uint64_t row, std::uint32_t from, std::uint32_t to);
+    void write_cells(std::uint64_t row, std::uint32_t from, std::vector<unsigned char> cells);
+    void blank_cells(std::uint64_t row, std::uint32_t from, std::uint32_t to, unsigned char value);
+    // Moves the cells of the held row from the cursor on one right, the
+    // last lost: a cost of the stretches after the cursor, not the width.
+    void insert_cell();
+    // Makes `column` the start of a stretch of `line`, both sides kept.
+    void cut(held_line& line, std::uint32_t column);
 
     // A run's value for rows whose cells hold what they show.
     static constexpr int HELD = -1;
@@ -250,6 +287,9 @@ class ansi_reader {
     std::uint64_t cut_short_ = 0;
     std::array<std::uint64_t, 5> string_counts_{};
     std::uint64_t cells_visited_ = 0;
+    // What the rows the canvas grows by hold: blanks in this attribute.
+    int blank_ = DEFAULT_ATTRIBUTE;
+    bool insert_ = false;
 };
 
 }  // namespace txtcel::formats

@@ -45,6 +45,7 @@ constexpr std::size_t SAUCE_FONT_NAME_MAX = SAUCE_FONT_FIELD_SIZE - 1;
 constexpr std::uint8_t SAUCE_DATA_CHARACTER = 1;  // text: ASCII, ANSI and the like
 constexpr std::uint8_t SAUCE_FILE_ASCII = 0;      // of DataType 1
 constexpr std::uint8_t SAUCE_FILE_ANSI = 1;       // of DataType 1
+constexpr std::uint8_t SAUCE_FILE_AVATAR = 5;     // of DataType 1
 constexpr std::uint8_t SAUCE_DATA_BINARY_TEXT = 5;
 constexpr std::uint8_t SAUCE_DATA_XBIN = 6;
 // A BinaryText record keeps half the width in its FileType, so only even

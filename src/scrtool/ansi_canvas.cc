@@ -5,6 +5,7 @@
 
 #include "conversion/utf8_text.h"
 #include "formats/ansi_reader.h"
+#include "formats/colour_codes.h"
 #include "glyphs/glyphs.h"
 #include "platform/file.h"
 #include "scrtool/format_readers.h"
@@ -150,11 +151,32 @@ int say_refusal(const std::string& name, const formats::ansi_reader& reader,
     return STATUS_FAILED;
 }
 
+// A bulletin board's colour codes (colour_codes.h), in code page 437 or
+// UTF-8 text.
+class colour_codes_canvas final : public canvas_codes {
+  public:
+    colour_codes_canvas(formats::colour_codes codes, formats::ansi_reader& reader)
+        : coded_(codes, reader) {}
+    bool read(const unsigned char* data, std::size_t size) override {
+        return coded_.read(data, size);
+    }
+    bool takes_utf8() const override { return true; }
+    bool read_glyph(unsigned char byte) override { return coded_.read_glyph(byte); }
+    void finish() override { coded_.finish(); }
+
+  private:
+    formats::colour_code_reader coded_;
+};
+
+template <formats::colour_codes codes>
+std::unique_ptr<canvas_codes> codes_of(formats::ansi_reader& reader) {
+    return std::make_unique<colour_codes_canvas>(codes, reader);
+}
+
 }  // namespace
 
 int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding text_encoding,
-                     ansi_canvas& canvas, const canvas_limits& limits,
-                     formats::colour_codes codes) {
+                     ansi_canvas& canvas, const canvas_limits& limits, canvas_codes_maker codes) {
     canvas = ansi_canvas{};
     if (int status = read_record(input, canvas.record)) return status;
     const bool found = canvas.record.status == formats::sauce_status::found;
@@ -174,8 +196,7 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
         canvas.short_of_memory = reader.status() == formats::ansi_status::no_memory;
         return say_refusal(input.name, reader, limits, rows);
     }
-    formats::colour_code_reader coded(codes, reader);
-    const bool with_codes = codes != formats::colour_codes::none;
+    const std::unique_ptr<canvas_codes> own_codes = codes != nullptr ? codes(reader) : nullptr;
     std::vector<unsigned char> load(LOAD_SIZE + 4);
     utf8_feed feed;
     if (!platform::seek_to(input.file, 0)) {
@@ -196,10 +217,10 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
         left -= static_cast<std::uint64_t>(got);
         const bool last = got == 0 || left == 0;
         const std::size_t size = carried + static_cast<std::size_t>(got);
-        if (with_codes) {
-            reading = text_encoding == encoding::utf8
-                          ? feed_utf8(feed, coded, load.data(), size, last)
-                          : coded.read(load.data(), size);
+        if (own_codes) {
+            reading = text_encoding == encoding::utf8 && own_codes->takes_utf8()
+                          ? feed_utf8(feed, *own_codes, load.data(), size, last)
+                          : own_codes->read(load.data(), size);
         } else {
             reading = text_encoding == encoding::utf8
                           ? feed_utf8(feed, reader, load.data(), size, last)
@@ -207,7 +228,7 @@ int read_ansi_canvas(input_file& input, std::uint64_t width, bool ice, encoding 
         }
         if (last) break;
     }
-    if (with_codes) coded.finish();
+    if (own_codes) own_codes->finish();
     reader.finish();
     if (reader.refused()) {
         canvas.short_of_memory = reader.status() == formats::ansi_status::no_memory;
@@ -230,8 +251,7 @@ namespace {
 
 class canvas_reader final : public format_reader {
   public:
-    explicit canvas_reader(formats::colour_codes codes = formats::colour_codes::none)
-        : codes_(codes) {}
+    explicit canvas_reader(canvas_codes_maker codes = nullptr) : codes_(codes) {}
 
     // Draws the text, laid out already, on its canvas, whose width, iCE
     // colours and cells are then the layout's.
@@ -260,7 +280,7 @@ class canvas_reader final : public format_reader {
     bool again(screen_source&) override { return true; }
 
   private:
-    formats::colour_codes codes_;
+    canvas_codes_maker codes_;
     ansi_canvas canvas_;
 };
 
@@ -268,16 +288,20 @@ class canvas_reader final : public format_reader {
 
 std::unique_ptr<format_reader> make_canvas_reader() { return std::make_unique<canvas_reader>(); }
 
+std::unique_ptr<format_reader> make_canvas_reader_with(canvas_codes_maker codes) {
+    return std::make_unique<canvas_reader>(codes);
+}
+
 std::unique_ptr<format_reader> make_pcboard_reader() {
-    return std::make_unique<canvas_reader>(formats::colour_codes::pcboard);
+    return make_canvas_reader_with(codes_of<formats::colour_codes::pcboard>);
 }
 
 std::unique_ptr<format_reader> make_pipe_reader() {
-    return std::make_unique<canvas_reader>(formats::colour_codes::pipe);
+    return make_canvas_reader_with(codes_of<formats::colour_codes::pipe>);
 }
 
 std::unique_ptr<format_reader> make_ctrl_a_reader() {
-    return std::make_unique<canvas_reader>(formats::colour_codes::ctrl_a);
+    return make_canvas_reader_with(codes_of<formats::colour_codes::ctrl_a>);
 }
 
 }  // namespace txtcel::scrtool

@@ -46,4 +46,8 @@ std::unique_ptr<format_reader> make_adf_reader();
 // palette at its end are in the layout and its cells counted.
 std::unique_ptr<format_reader> make_idf_reader();
 
+// Avatar files, drawn on the ANSI canvas as ANSI art is, through their own
+// codes.
+std::unique_ptr<format_reader> make_avatar_reader();
+
 }  // namespace txtcel::scrtool

@@ -30,6 +30,8 @@ constexpr record_type PCBOARD_RECORD = {formats::SAUCE_DATA_CHARACTER, SAUCE_FIL
 const char* const PCBOARD_ENDINGS[] = {".pcb"};
 const char* const PIPE_ENDINGS[] = {".pip"};
 const char* const CTRL_A_ENDINGS[] = {".msg"};
+constexpr record_type AVATAR_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::SAUCE_FILE_AVATAR};
+const char* const AVATAR_ENDINGS[] = {".avt"};
 constexpr std::string_view NO_MAGIC;
 constexpr std::string_view XBIN_MAGIC("XBIN\x1A", formats::XBIN_ID_SIZE);
 constexpr record_type TUNDRA_RECORD = {formats::SAUCE_DATA_CHARACTER, formats::TUNDRA_FILE_TYPE};
@@ -113,6 +115,10 @@ const format_row ROWS[] = {
      nullptr, 0, IDF_MAGIC, IDF_ENDINGS, std::size(IDF_ENDINGS), true,
      lay_out_idf, true, true,
      record_kind::character, ANSI_RECORDS[0], make_idf_reader, IDF_OLDER_MAGIC},
+    {screen_format::avatar, "avatar", "an Avatar file",
+     &AVATAR_RECORD, 1, NO_MAGIC, AVATAR_ENDINGS, std::size(AVATAR_ENDINGS), true,
+     lay_out_ansi, true, false,
+     record_kind::character, AVATAR_RECORD, make_avatar_reader},
 };
 // clang-format on
 

@@ -32,6 +32,7 @@ enum class screen_format {
     ctrl_a,   // Ctrl-A codes
     adf,      // an ArtWorx file: a palette, a font, 80-wide cells
     idf,      // an iCE Draw file: a header, coded cells, a font and a palette
+    avatar,   // Avatar art: text with Avatar's codes and ANSI's, drawn on a canvas
 };
 
 // What --from chose: a format, or none to find it from the input.

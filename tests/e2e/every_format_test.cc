@@ -34,8 +34,9 @@ struct format_file {
     const char* name;
 };
 const format_file FILES[] = {
-    {"screen", "screen.scr"},  {"xbin", "screen.xb"},  {"ansi", "screen.ans"},   {"bin", "art.bin"},
-    {"pcboard", "screen.pcb"}, {"pipe", "screen.pip"}, {"ctrl-a", "screen.msg"},
+    {"screen", "screen.scr"}, {"xbin", "screen.xb"},     {"ansi", "screen.ans"},
+    {"bin", "art.bin"},       {"pcboard", "screen.pcb"}, {"pipe", "screen.pip"},
+    {"ctrl-a", "screen.msg"}, {"avatar", "screen.avt"},
 };
 
 // The screen in a bulletin board's colour codes, the width in the record
@@ -49,6 +50,11 @@ const char* const CTRL_A =
     "1\xDB"
     "\x01n\x01g\x01h\x01ix\x01n o\x01k\x01"
     "7k\x01n\x01r\x01h!\x01n   ";
+// The screen as Avatar codes: each attribute set, bit 7 by blink, the rows
+// wrapping at the record's width.
+const std::string AVATAR =
+    "\x16\x01\x1fH\x16\x01\x2ei\x16\x01\x07 \x16\x01\x4c\xdb\x16\x01\x0a\x16\x02x"
+    "\x16\x01\x07 \x16\x01\x07o\x16\x01\x70k\x16\x01\x0c!\x16\x01\x07\x19 \x03";
 
 class every_format : public testing::scrtool_test {
   protected:
@@ -65,6 +71,8 @@ class every_format : public testing::scrtool_test {
             write_file(dir / name, bytes);
             ASSERT_EQ(run({"sauce", "add", "--width", "6", name}).status, 0) << name;
         }
+        write_file(dir / "screen.avt", AVATAR);
+        ASSERT_EQ(run({"sauce", "add", "--width", "6", "screen.avt"}).status, 0);
     }
 
     // What `arguments` then each file writes on standard output, the same
@@ -204,6 +212,7 @@ TEST_F(every_format, gives_each_the_record_of_its_format) {
         {"screen.pcb", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 4,"},
         {"screen.pip", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 0,"},
         {"screen.msg", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 0,"},
+        {"screen.avt", "\"data_type\": 1, \"data_type_name\": \"Character\", \"file_type\": 5,"},
     };
     for (const expected& c : cases) {
         run_result r = run({"sauce", "add", "--replace", "--width", "6", "-o", "added", c.name});

@@ -20,7 +20,7 @@ TEST(format_table, finds_each_row_by_its_format) {
     std::size_t count = 0;
     const format_row* rows = format_rows(count);
     // One row a format of screen_format: a new format is a new row.
-    ASSERT_EQ(count, 11u);
+    ASSERT_EQ(count, 12u);
     std::set<std::string> names;
     for (std::size_t i = 0; i < count; ++i) {
         const format_row& row = rows[i];
@@ -131,6 +131,15 @@ TEST(format_table, recognises_a_format_by_its_start_then_its_record_then_its_nam
          "1.5",
          screen_format::image},
         {"art.scr", -1, 0, idf.substr(0, 3), screen_format::image},
+        // An Avatar file by its record, and by a name that wins over a
+        // record of text.
+        {"art.scr", 1, 5, cells, screen_format::avatar},
+        {"art.avt", -1, 0, cells, screen_format::avatar},
+        {"ART.AVT", 1, 0, cells, screen_format::avatar},
+        {"art.avt", 1, 1, cells, screen_format::avatar},
+        {"art.avt", 5, 40, cells, screen_format::bin},
+        {"art.avt", -1, 0, xbin, screen_format::xbin},
+        {"art.ans", 1, 5, cells, screen_format::avatar},
     };
     for (const recognition& c : cases) {
         const auto* head = reinterpret_cast<const unsigned char*>(c.head.data());
