@@ -213,20 +213,13 @@ int run_ansi(const ansi_options& options) {
     // The fields given are checked before anything is read.
     formats::sauce_record checked = fresh_sauce_record();
     if (int status = take_sauce_fields(options.fields, checked)) return status;
-    if (options.inputs.size() <= 1) {
-        if (int status = check_output_kind(options.output, output_kind::bytes)) return status;
-        return run_one(options, options.inputs.empty() ? "" : options.inputs.front(),
-                       options.output);
-    }
-    return run_each_beside(
+    return run_writing_bytes(
         options.inputs, options.output,
         [&options](const std::string& input) {
             return options.extract ? name_beside(input, "scr", "SCR")
                                    : name_beside(input, "ans", "ANS");
         },
         [&options](const std::string& input, const std::string& output) {
-            // An output beside its input may still be a link to a terminal.
-            if (int status = check_output_kind(output, output_kind::bytes)) return status;
             return run_one(options, input, output);
         });
 }

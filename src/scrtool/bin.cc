@@ -104,17 +104,10 @@ int write_screen_image(screen_source& source, bool no_sauce, const std::string& 
 }
 
 int run_bin(const bin_options& options) {
-    if (options.inputs.size() <= 1) {
-        if (int status = check_output_kind(options.output, output_kind::bytes)) return status;
-        return run_one(options, options.inputs.empty() ? "" : options.inputs.front(),
-                       options.output);
-    }
-    return run_each_beside(
+    return run_writing_bytes(
         options.inputs, options.output,
         [](const std::string& input) { return name_beside(input, "bin", "BIN"); },
         [&options](const std::string& input, const std::string& output) {
-            // An output beside its input may still be a link to a terminal.
-            if (int status = check_output_kind(output, output_kind::bytes)) return status;
             return run_one(options, input, output);
         });
 }

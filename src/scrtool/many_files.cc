@@ -148,6 +148,16 @@ int run_each_beside(const std::vector<std::string>& inputs, const std::string& o
     return run_each_beside(inputs, output, beside, each);
 }
 
+int run_writing_bytes(const std::vector<std::string>& inputs, const std::string& output,
+                      const output_beside& beside, const one_file_run& run) {
+    const auto checked = [&run](const std::string& input, const std::string& to) {
+        if (int status = check_output_kind(to, output_kind::bytes)) return status;
+        return run(input, to);
+    };
+    if (inputs.size() <= 1) return checked(inputs.empty() ? "" : inputs.front(), output);
+    return run_each_beside(inputs, output, beside, checked);
+}
+
 int run_each_beside(const std::vector<std::string>& inputs, const std::string& output,
                     const output_beside& beside, staged_run& run) {
     if (!output.empty()) {

@@ -61,6 +61,14 @@ std::string name_beside(const std::string& input, const std::string& lower,
 int run_each_beside(const std::vector<std::string>& inputs, const std::string& output,
                     const output_beside& beside, const one_file_run& run);
 
+// Runs a subcommand whose outputs are bytes on its `inputs`: none or one
+// (none is standard input) to `output`, several each beside its input as
+// `beside` names it (as run_each_beside runs them). Every output is checked
+// first to take bytes (check_output_kind): an output beside its input may
+// still be a link to a terminal. Returns the run's status.
+int run_writing_bytes(const std::vector<std::string>& inputs, const std::string& output,
+                      const output_beside& beside, const one_file_run& run);
+
 // The same, with files started ahead of those before them as `run` allows.
 int run_each_beside(const std::vector<std::string>& inputs, const std::string& output,
                     const output_beside& beside, staged_run& run);
