@@ -11,6 +11,7 @@
 
 #include "format_bytes.h"
 #include "png_picture.h"
+#include "render_compare.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "skip.h"
@@ -20,16 +21,16 @@ namespace txtcel {
 namespace {
 
 using namespace std::string_literals;
-using testing::find_on_path;
+using testing::difference;
 using testing::picture;
-using testing::read_png;
 using testing::run_result;
 using testing::write_file;
 
-constexpr unsigned CELL_WIDTH = 8;
 constexpr unsigned CELL_HEIGHT = 16;
 // A palette's channel keeps 6 bits of 8.
 constexpr unsigned LEVELS = 4;
+// Pictures alike within those levels a channel, row by row of cells.
+constexpr testing::comparing WITHIN_LEVELS{0, LEVELS};
 
 const std::string HEADER = "\x18TUNDRA24"s;
 
@@ -57,34 +58,6 @@ std::string both(char character, const std::string& fore, const std::string& bac
 // Light grey on black, set as a file starts.
 const std::string START = both(' ', colour(170, 170, 170), colour(0, 0, 0));
 
-// Returns an empty string when the pictures are alike within LEVELS a
-// channel over their first `rows` rows of cells (all when 0), or where
-// they first differ.
-std::string difference(const picture& a, const picture& b, unsigned rows = 0) {
-    unsigned height = rows == 0 ? a.height : rows * CELL_HEIGHT;
-    if (a.width != b.width || (rows == 0 && a.height != b.height) || a.height < height ||
-        b.height < height) {
-        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
-               std::to_string(b.width) + " x " + std::to_string(b.height);
-    }
-    auto near = [](unsigned x, unsigned y) { return (x > y ? x - y : y - x) <= LEVELS; };
-    for (unsigned y = 0; y < height; ++y) {
-        for (unsigned x = 0; x < a.width; ++x) {
-            const testing::colour p = a.at(x, y);
-            const testing::colour q = b.at(x, y);
-            if (!near(p.red, q.red) || !near(p.green, q.green) || !near(p.blue, q.blue)) {
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (row " +
-                       std::to_string(y / CELL_HEIGHT) + ", column " +
-                       std::to_string(x / CELL_WIDTH) + "): " + std::to_string(p.red) + "," +
-                       std::to_string(p.green) + "," + std::to_string(p.blue) + " against " +
-                       std::to_string(q.red) + "," + std::to_string(q.green) + "," +
-                       std::to_string(q.blue);
-            }
-        }
-    }
-    return {};
-}
-
 // Every character a file can carry outside a colour command, in colours
 // that share no nearest VGA colour: 8 foregrounds on 8 backgrounds.
 std::string every_glyph() {
@@ -107,24 +80,8 @@ std::string every_glyph() {
     return out;
 }
 
-class tundra_render : public testing::scrtool_test {
+class tundra_render : public testing::ansilove_test<> {
   protected:
-    std::string ansilove;
-
-    void SetUp() override {
-        scrtool_test::SetUp();
-        ansilove = find_on_path("ansilove");
-        if (ansilove.empty()) {
-            TXTCEL_SKIP("ansilove is not on PATH (Debian: apt-get install ansilove)");
-        }
-    }
-
-    picture read(const std::string& name) {
-        picture image;
-        EXPECT_EQ(read_png(dir / name, image), "") << name;
-        return image;
-    }
-
     picture png_of(const std::string& name, const std::string& bytes) {
         write_file(dir / name, bytes);
         run_result r = run({"png", "-o", name + ".png", name});
@@ -134,10 +91,7 @@ class tundra_render : public testing::scrtool_test {
 
     picture ansilove_of(const std::string& name, const std::string& bytes) {
         write_file(dir / name, bytes);
-        run_result r = testing::run_binary(ansilove, dir.path(),
-                                           {"-t", "tnd", "-o", name + ".ansilove.png", name});
-        EXPECT_EQ(r.status, 0) << r.err << r.out;
-        return read(name + ".ansilove.png");
+        return ansilove_test::ansilove_of(name, {"-t", "tnd"});
     }
 };
 
@@ -171,7 +125,7 @@ TEST_F(tundra_render, hand_written_files_draw_as_ansilove_draws_them) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".tnd";
         const std::string bytes = HEADER + c.bytes;
-        EXPECT_EQ(difference(ansilove_of(name, bytes), png_of(name, bytes)), "");
+        EXPECT_EQ(difference(ansilove_of(name, bytes), png_of(name, bytes), WITHIN_LEVELS), "");
     }
 }
 
@@ -186,7 +140,8 @@ TEST_F(tundra_render, the_xbin_written_draws_as_ansilove_draws_the_file) {
     run_result drawn =
         testing::run_binary(ansilove, dir.path(), {"-t", "xb", "-o", "glyphs.xb.png", "glyphs.xb"});
     ASSERT_EQ(drawn.status, 0) << drawn.err << drawn.out;
-    EXPECT_EQ(difference(ansilove_of("glyphs.tnd", bytes), read("glyphs.xb.png")), "");
+    EXPECT_EQ(difference(ansilove_of("glyphs.tnd", bytes), read("glyphs.xb.png"), WITHIN_LEVELS),
+              "");
 }
 
 // A position's row and column, counted from 0: ansilove's picture ends a
@@ -202,7 +157,7 @@ TEST_F(tundra_render, positions_draw_where_ansilove_draws_them) {
     const picture ours = png_of("positions.tnd", bytes);
     EXPECT_EQ(ours.height, 5 * CELL_HEIGHT);
     EXPECT_EQ(theirs.height, 4 * CELL_HEIGHT);
-    EXPECT_EQ(difference(theirs, ours, 4), "");
+    EXPECT_EQ(difference(theirs, ours, {4, LEVELS}), "");
 }
 
 // Where scrtool and ansilove part on purpose.
@@ -210,8 +165,8 @@ TEST_F(tundra_render, differs_from_ansilove_where_the_format_is_followed) {
     // A file starts in light grey on black; ansilove starts in black.
     const picture grey = png_of("grey.tnd", HEADER + "AB");
     const std::string set = HEADER + both('A', colour(170, 170, 170), colour(0, 0, 0)) + "B";
-    EXPECT_EQ(difference(ansilove_of("set.tnd", set), grey), "");
-    EXPECT_NE(difference(ansilove_of("grey.tnd", HEADER + "AB"), grey), "")
+    EXPECT_EQ(difference(ansilove_of("set.tnd", set), grey, WITHIN_LEVELS), "");
+    EXPECT_NE(difference(ansilove_of("grey.tnd", HEADER + "AB"), grey, WITHIN_LEVELS), "")
         << "ansilove starts in black on black";
 
     // The glyphs 1, 2, 4 and 6 that a colour command carries are drawn;
@@ -220,7 +175,9 @@ TEST_F(tundra_render, differs_from_ansilove_where_the_format_is_followed) {
                                  background('\x02', colour(0, 0, 0)) +
                                  foreground('\x04', colour(250, 250, 250)) +
                                  both('\x06', colour(250, 250, 250), colour(0, 0, 0)) + "Z";
-    EXPECT_NE(difference(ansilove_of("glyphs.tnd", commands), png_of("glyphs.tnd", commands)), "")
+    EXPECT_NE(difference(ansilove_of("glyphs.tnd", commands), png_of("glyphs.tnd", commands),
+                         WITHIN_LEVELS),
+              "")
         << "ansilove draws Z in the first cell";
 
     // Two colours near one VGA colour: the cells take the VGA colours, as
@@ -236,8 +193,8 @@ TEST_F(tundra_render, differs_from_ansilove_where_the_format_is_followed) {
     EXPECT_EQ(r.err,
               "scrtool: shared.tnd: warning: 3 cells drawn in a colour beyond the 16 of VGA, "
               "given the nearest\n");
-    EXPECT_EQ(difference(ansilove_of("in_vga.tnd", in_vga), read("shared.png")), "");
-    EXPECT_NE(difference(ansilove_of("shared.tnd", shared), read("shared.png")), "");
+    EXPECT_EQ(difference(ansilove_of("in_vga.tnd", in_vga), read("shared.png"), WITHIN_LEVELS), "");
+    EXPECT_NE(difference(ansilove_of("shared.tnd", shared), read("shared.png"), WITHIN_LEVELS), "");
 }
 
 }  // namespace
