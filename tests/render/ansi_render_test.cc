@@ -51,17 +51,7 @@ std::string generated_screen(unsigned width, unsigned rows) {
     return out;
 }
 
-class ansi_render : public testing::ansilove_test<> {
-  protected:
-    // scrtool png's picture of the screen image `name`.
-    picture png_of(const std::string& name, std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), "png");
-        arguments.insert(arguments.end(), {"-o", name + ".png", name});
-        run_result r = run(arguments);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return read(name + ".png");
-    }
-};
+class ansi_render : public testing::ansilove_test<> {};
 
 TEST_F(ansi_render, what_it_writes_ansilove_draws_as_the_screen) {
     const struct {

@@ -35,16 +35,7 @@ std::string attributes(unsigned from, unsigned to) {
     return out;
 }
 
-class pcboard_render : public testing::ansilove_test<> {
-  protected:
-    picture png_of(const std::string& name, std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), "png");
-        arguments.insert(arguments.end(), {"-o", name + ".png", name});
-        run_result r = run(arguments);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return read(name + ".png");
-    }
-};
+class pcboard_render : public testing::ansilove_test<> {};
 
 TEST_F(pcboard_render, hand_written_files_draw_as_ansilove_draws_them) {
     const struct {

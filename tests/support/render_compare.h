@@ -1,7 +1,8 @@
 // Pictures compared pixel for pixel, and the fixtures of the tests that
-// check scrtool png's pictures against ansilove's: the pictures read from
-// the test's directory, and ansilove found on PATH and run there. Without
-// ansilove on PATH those tests skip, saying so.
+// check scrtool png's pictures against ansilove's: scrtool png run in the
+// test's directory and the pictures read from there, and ansilove found on
+// PATH and run there too. Without ansilove on PATH those tests skip,
+// saying so.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,13 +53,22 @@ inline std::string difference(const picture& a, const picture& b, const comparin
     return {};
 }
 
-// A test in a temporary directory that reads the pictures drawn there.
+// A test in a temporary directory that draws pictures there and reads them.
 class picture_test : public scrtool_test {
   protected:
     picture read(const std::string& name) {
         picture image;
         EXPECT_EQ(read_png(dir / name, image), "") << name;
         return image;
+    }
+
+    // scrtool png's picture of the file `name`, drawn with `arguments`.
+    picture png_of(const std::string& name, std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), "png");
+        arguments.insert(arguments.end(), {"-o", name + ".png", name});
+        run_result r = run(arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return read(name + ".png");
     }
 };
 
