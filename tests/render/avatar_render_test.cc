@@ -4,6 +4,7 @@
 // cell's colours, and whether its glyph is blank, full or both.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -75,8 +76,8 @@ TEST_F(avatar_render, real_art_has_the_cells_another_program_draws) {
     r = run({"xbin", "--extract", "--no-sauce", "parrot2.xb", "-o", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& cells = r.out;
-    ASSERT_EQ(cells.size() % (2 * COLUMNS), 0u);
-    const unsigned rows = static_cast<unsigned>(cells.size() / (2 * COLUMNS));
+    ASSERT_EQ(cells.size() % (std::size_t{2} * COLUMNS), 0u);
+    const unsigned rows = static_cast<unsigned>(cells.size() / (std::size_t{2} * COLUMNS));
     // Their picture is a whole screen of 25 rows, the rows the art leaves
     // blank drawn black.
     ASSERT_GT(rows, 20u);
