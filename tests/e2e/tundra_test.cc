@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "format_bytes.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "temp_dir.h"
@@ -17,29 +18,18 @@ namespace {
 using namespace std::string_literals;
 using testing::read_file;
 using testing::run_result;
+using testing::tundra_both;
+using testing::tundra_colour;
+using testing::tundra_foreground;
+using testing::TUNDRA_HEADER;
+using testing::tundra_position;
 using testing::write_file;
-
-const std::string HEADER = "\x18TUNDRA24"s;
-
-std::string position(std::uint32_t row, std::uint32_t column) {
-    std::string out = "\x01"s;
-    for (std::uint32_t value : {row, column}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            out += static_cast<char>(value >> shift & 0xFF);
-        }
-    }
-    return out;
-}
-
-std::string colour(unsigned red, unsigned green, unsigned blue) {
-    return std::string{'\0', static_cast<char>(red), static_cast<char>(green),
-                       static_cast<char>(blue)};
-}
 
 // "Hi" in dark red on a deep blue, then "ok" on the third row in grey:
 // colours whose nearest VGA colours are 4, 1 and 8, none shared.
-const std::string ART = HEADER + "\x06H"s + colour(150, 10, 20) + colour(0, 0, 120) + "i" +
-                        position(2, 0) + "\x02o"s + colour(90, 90, 80) + "k";
+const std::string ART =
+    TUNDRA_HEADER + tundra_both('H', tundra_colour(150, 10, 20), tundra_colour(0, 0, 120)) + "i" +
+    tundra_position(2, 0) + tundra_foreground('o', tundra_colour(90, 90, 80)) + "k";
 
 class tundra_files : public testing::scrtool_test {
   protected:
@@ -97,13 +87,8 @@ TEST_F(tundra_files, get_a_record_of_character_tundradraw) {
 }
 
 TEST_F(tundra_files, in_colours_that_share_a_vga_colour_are_drawn_in_the_vga_colours) {
-    write_file(dir / "reds.tnd", HEADER +
-                                     "\x02"
-                                     "A"s +
-                                     colour(160, 0, 0) +
-                                     "\x02"
-                                     "B"s +
-                                     colour(180, 0, 0) + "C");
+    write_file(dir / "reds.tnd", TUNDRA_HEADER + tundra_foreground('A', tundra_colour(160, 0, 0)) +
+                                     tundra_foreground('B', tundra_colour(180, 0, 0)) + "C");
     run_result r = run({"xbin", "reds.tnd", "-o", "reds.xb"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
@@ -117,10 +102,11 @@ TEST_F(tundra_files, cut_short_or_corrupt_are_refused_with_one_message) {
         std::string bytes;
         const char* message;
     } cases[] = {
-        {HEADER.substr(0, 5), "the TundraDraw file ends in its header"},
-        {HEADER + "AB" + position(0, 1).substr(0, 6), "the TundraDraw file ends inside a position"},
-        {HEADER + "\x04X\x00\x10"s, "the TundraDraw file ends inside a colour"},
-        {HEADER + position(3, 80) + "A",
+        {TUNDRA_HEADER.substr(0, 5), "the TundraDraw file ends in its header"},
+        {TUNDRA_HEADER + "AB" + tundra_position(0, 1).substr(0, 6),
+         "the TundraDraw file ends inside a position"},
+        {TUNDRA_HEADER + "\x04X\x00\x10"s, "the TundraDraw file ends inside a colour"},
+        {TUNDRA_HEADER + tundra_position(3, 80) + "A",
          "the TundraDraw file has a position at column 80, past the 80 of a row"},
         {"\x18TUNDRA23AB"s, "not a TundraDraw file: it does not start with its header"},
     };

@@ -9,6 +9,7 @@
 #include "adf_idf_bytes.h"
 #include "format_bytes.h"
 #include "png_picture.h"
+#include "render_compare.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "skip.h"
@@ -18,6 +19,7 @@ namespace txtcel {
 namespace {
 
 using testing::adf_file;
+using testing::difference;
 using testing::idf_file;
 using testing::idf_run;
 using testing::picture;
@@ -25,49 +27,10 @@ using testing::plain_cells;
 using testing::run_result;
 using testing::write_file;
 
-constexpr unsigned CELL_WIDTH = 8;
 constexpr unsigned CELL_HEIGHT = 16;
 
-// Returns an empty string when the pictures are the same pixel for pixel
-// over their first `rows` rows of cells (all, and the same size, when 0),
-// or where they first differ.
-std::string difference(const picture& a, const picture& b, unsigned rows = 0) {
-    unsigned height = rows == 0 ? a.height : rows * CELL_HEIGHT;
-    if (a.width != b.width || (rows == 0 && a.height != b.height) || a.height < height ||
-        b.height < height) {
-        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
-               std::to_string(b.width) + " x " + std::to_string(b.height);
-    }
-    for (unsigned y = 0; y < height; ++y) {
-        for (unsigned x = 0; x < a.width; ++x) {
-            if (!(a.at(x, y) == b.at(x, y))) {
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (row " +
-                       std::to_string(y / CELL_HEIGHT) + ", column " +
-                       std::to_string(x / CELL_WIDTH) + ")";
-            }
-        }
-    }
-    return {};
-}
-
-class adf_idf_render : public testing::scrtool_test {
+class adf_idf_render : public testing::ansilove_test<> {
   protected:
-    std::string ansilove;
-
-    void SetUp() override {
-        scrtool_test::SetUp();
-        ansilove = testing::find_on_path("ansilove");
-        if (ansilove.empty()) {
-            TXTCEL_SKIP("ansilove is not on PATH (Debian: apt-get install ansilove)");
-        }
-    }
-
-    picture read(const std::string& name) {
-        picture image;
-        EXPECT_EQ(testing::read_png(dir / name, image), "") << name;
-        return image;
-    }
-
     picture png_of(const std::string& name) {
         run_result r = run({"png", "-o", name + ".png", name});
         EXPECT_EQ(r.status, 0) << r.err;
@@ -75,20 +38,12 @@ class adf_idf_render : public testing::scrtool_test {
         return read(name + ".png");
     }
 
-    // ansilove's picture of `name`, read as the type `type`.
-    picture ansilove_of(const std::string& name, const char* type) {
-        run_result r = testing::run_binary(ansilove, dir.path(),
-                                           {"-t", type, "-o", name + ".ansilove.png", name});
-        EXPECT_EQ(r.status, 0) << r.err << r.out;
-        return read(name + ".ansilove.png");
-    }
-
     // Writes the file and compares the pictures over `rows` rows (all when
     // 0); returns where they differ.
     std::string compare(const std::string& name, const std::string& bytes, const char* type,
                         unsigned rows = 0) {
         write_file(dir / name, bytes);
-        return difference(ansilove_of(name, type), png_of(name), rows);
+        return difference(ansilove_of(name, {"-t", type}), png_of(name), {rows});
     }
 };
 
@@ -143,11 +98,11 @@ TEST_F(adf_idf_render, draws_letters_of_8_pixels_with_a_palette_and_a_font_sayin
 
 TEST_F(adf_idf_render, a_partial_last_row_of_artworx_is_drawn) {
     write_file(dir / "partial.adf", adf_file(plain_cells(std::size_t{80} * 2 + 30)));
-    const picture theirs = ansilove_of("partial.adf", "adf");
+    const picture theirs = ansilove_of("partial.adf", {"-t", "adf"});
     const picture ours = png_of("partial.adf");
     EXPECT_EQ(ours.height, 3 * CELL_HEIGHT);
     EXPECT_EQ(theirs.height, 2 * CELL_HEIGHT);
-    EXPECT_EQ(difference(theirs, ours, 2), "");
+    EXPECT_EQ(difference(theirs, ours, {2}), "");
 }
 
 TEST_F(adf_idf_render, ice_draw_files_draw_as_ansilove_draws_them) {
@@ -200,9 +155,9 @@ TEST_F(adf_idf_render, ice_draw_files_differ_from_ansilove_where_the_manual_says
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_file(dir / c.name, c.bytes);
-        const picture theirs = ansilove_of(c.name, "idf");
+        const picture theirs = ansilove_of(c.name, {"-t", "idf"});
         const picture ours = png_of(c.name);
-        EXPECT_EQ(difference(theirs, ours, c.rows_alike), "");
+        EXPECT_EQ(difference(theirs, ours, {c.rows_alike}), "");
         EXPECT_NE(difference(theirs, ours), "") << c.why;
     }
 }

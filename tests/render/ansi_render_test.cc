@@ -12,6 +12,7 @@
 
 #include "format_bytes.h"
 #include "png_picture.h"
+#include "render_compare.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "skip.h"
@@ -21,36 +22,12 @@ namespace txtcel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::find_on_path;
+using testing::difference;
 using testing::picture;
-using testing::read_png;
 using testing::run_result;
 using testing::write_file;
 
-constexpr unsigned CELL_WIDTH = 8;
 constexpr unsigned CELL_HEIGHT = 16;
-
-// Returns an empty string when the pictures are the same pixel for pixel
-// over their first `rows` rows of cells (all when 0), or where they first
-// differ.
-std::string difference(const picture& a, const picture& b, unsigned rows = 0) {
-    unsigned height = rows == 0 ? a.height : rows * CELL_HEIGHT;
-    if (a.width != b.width || (rows == 0 && a.height != b.height) || a.height < height ||
-        b.height < height) {
-        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
-               std::to_string(b.width) + " x " + std::to_string(b.height);
-    }
-    for (unsigned y = 0; y < height; ++y) {
-        for (unsigned x = 0; x < a.width; ++x) {
-            if (!(a.at(x, y) == b.at(x, y))) {
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (row " +
-                       std::to_string(y / CELL_HEIGHT) + ", column " +
-                       std::to_string(x / CELL_WIDTH) + ")";
-            }
-        }
-    }
-    return {};
-}
 
 // A screen of `rows` rows of `width` cells, the attributes running through
 // all 256 and the characters through every glyph but the controls that
@@ -74,40 +51,7 @@ std::string generated_screen(unsigned width, unsigned rows) {
     return out;
 }
 
-class ansi_render : public testing::scrtool_test {
-  protected:
-    std::string ansilove;
-
-    void SetUp() override {
-        scrtool_test::SetUp();
-        ansilove = find_on_path("ansilove");
-        if (ansilove.empty()) {
-            TXTCEL_SKIP("ansilove is not on PATH (Debian: apt-get install ansilove)");
-        }
-    }
-
-    picture read(const std::string& name) {
-        picture image;
-        EXPECT_EQ(read_png(dir / name, image), "") << name;
-        return image;
-    }
-
-    // scrtool png's picture of the screen image `name`.
-    picture png_of(const std::string& name, std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), "png");
-        arguments.insert(arguments.end(), {"-o", name + ".png", name});
-        run_result r = run(arguments);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return read(name + ".png");
-    }
-
-    picture ansilove_of(const std::string& name, std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.end(), {"-o", name + ".ansilove.png", name});
-        run_result r = testing::run_binary(ansilove, dir.path(), arguments);
-        EXPECT_EQ(r.status, 0) << r.err << r.out;
-        return read(name + ".ansilove.png");
-    }
-};
+class ansi_render : public testing::ansilove_test<> {};
 
 TEST_F(ansi_render, what_it_writes_ansilove_draws_as_the_screen) {
     const struct {
@@ -257,7 +201,7 @@ TEST_F(ansi_render, partial_last_rows_and_empty_rows_draw_as_ansilove_draws_them
         const picture direct = png_of("screen.ans");
         EXPECT_EQ(difference(theirs, direct), "");
         const picture of_screen = png_of("screen.scr", {"-w", w});
-        EXPECT_EQ(difference(theirs, of_screen, 5), "") << "the whole rows";
+        EXPECT_EQ(difference(theirs, of_screen, {5}), "") << "the whole rows";
         EXPECT_NE(difference(theirs, of_screen), "") << "the last row";
     }
 }
@@ -367,9 +311,9 @@ TEST_F(ansi_render, real_art_draws_as_ansilove_draws_it) {
         ASSERT_EQ(r.status, 0) << r.err;
         picture ours = png_of("drawn.scr");
         picture theirs = ansilove_of(c.name, c.arguments);
-        EXPECT_EQ(difference(theirs, ours, c.rows), "");
+        EXPECT_EQ(difference(theirs, ours, {c.rows}), "");
         // And drawn by scrtool png directly, ANSI art being one of its sources.
-        EXPECT_EQ(difference(theirs, png_of("read.ans"), c.rows), "") << "scrtool png";
+        EXPECT_EQ(difference(theirs, png_of("read.ans"), {c.rows}), "") << "scrtool png";
         if (c.rows != 0) {
             EXPECT_EQ(ours.height, c.rows * CELL_HEIGHT);
         }

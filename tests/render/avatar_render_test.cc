@@ -4,12 +4,13 @@
 // cell's colours, and whether its glyph is blank, full or both.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "formats/colours.h"
 #include "png_picture.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
@@ -27,47 +28,17 @@ constexpr unsigned CELL_WIDTH = 8;
 constexpr unsigned CELL_HEIGHT = 16;
 constexpr unsigned COLUMNS = 80;
 
-// The sixteen colours of VGA in DOS order.
-constexpr std::array<testing::colour, 16> VGA = {{{0, 0, 0},
-                                                  {0, 0, 170},
-                                                  {0, 170, 0},
-                                                  {0, 170, 170},
-                                                  {170, 0, 0},
-                                                  {170, 0, 170},
-                                                  {170, 85, 0},
-                                                  {170, 170, 170},
-                                                  {85, 85, 85},
-                                                  {85, 85, 255},
-                                                  {85, 255, 85},
-                                                  {85, 255, 255},
-                                                  {255, 85, 85},
-                                                  {255, 85, 255},
-                                                  {255, 255, 85},
-                                                  {255, 255, 255}}};
-
-// The VGA colour a pixel is nearest, whatever shade of it a program draws.
-unsigned nearest(const testing::colour& c) {
-    unsigned best = 0;
-    long best_distance = -1;
-    for (unsigned i = 0; i < VGA.size(); ++i) {
-        const long r = static_cast<long>(c.red) - VGA[i].red;
-        const long g = static_cast<long>(c.green) - VGA[i].green;
-        const long b = static_cast<long>(c.blue) - VGA[i].blue;
-        const long distance = r * r + g * g + b * b;
-        if (best_distance < 0 || distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
-    }
-    return best;
-}
-
 // The colours the cell at `row`, `column` of a picture shows.
 std::set<unsigned> colours_of(const picture& image, unsigned row, unsigned column) {
     std::set<unsigned> colours;
     for (unsigned y = row * CELL_HEIGHT; y < (row + 1) * CELL_HEIGHT; ++y) {
         for (unsigned x = column * CELL_WIDTH; x < (column + 1) * CELL_WIDTH; ++x) {
-            colours.insert(nearest(image.at(x, y)));
+            const testing::colour c = image.at(x, y);
+            // The VGA colour a pixel is nearest, whatever shade of it a
+            // program draws.
+            colours.insert(formats::nearest_vga_colour(
+                {static_cast<int>(c.red), static_cast<int>(c.green), static_cast<int>(c.blue)},
+                formats::VGA_COLOURS.size()));
         }
     }
     return colours;
@@ -105,8 +76,8 @@ TEST_F(avatar_render, real_art_has_the_cells_another_program_draws) {
     r = run({"xbin", "--extract", "--no-sauce", "parrot2.xb", "-o", "-"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& cells = r.out;
-    ASSERT_EQ(cells.size() % (2 * COLUMNS), 0u);
-    const unsigned rows = static_cast<unsigned>(cells.size() / (2 * COLUMNS));
+    ASSERT_EQ(cells.size() % (std::size_t{2} * COLUMNS), 0u);
+    const unsigned rows = static_cast<unsigned>(cells.size() / (std::size_t{2} * COLUMNS));
     // Their picture is a whole screen of 25 rows, the rows the art leaves
     // blank drawn black.
     ASSERT_GT(rows, 20u);

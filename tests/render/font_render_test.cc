@@ -10,6 +10,7 @@
 
 #include "format_bytes.h"
 #include "png_picture.h"
+#include "render_compare.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "skip.h"
@@ -18,29 +19,11 @@
 namespace txtcel {
 namespace {
 
-using testing::find_on_path;
+using testing::difference;
 using testing::picture;
-using testing::read_png;
 using testing::run_result;
 using testing::sauce_tail;
 using testing::write_file;
-
-// Returns an empty string when the pictures are the same pixel for pixel,
-// or where they first differ.
-std::string difference(const picture& a, const picture& b) {
-    if (a.width != b.width || a.height != b.height) {
-        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
-               std::to_string(b.width) + " x " + std::to_string(b.height);
-    }
-    for (unsigned y = 0; y < a.height; ++y) {
-        for (unsigned x = 0; x < a.width; ++x) {
-            if (!(a.at(x, y) == b.at(x, y))) {
-                return "pixel " + std::to_string(x) + "," + std::to_string(y);
-            }
-        }
-    }
-    return {};
-}
 
 // 8 rows of 80 cells: every glyph, 2 or 3 times over, in colours without
 // bit 7.
@@ -85,14 +68,8 @@ const struct named_font {
     {"Amiga mOsOul", "mosoul"},
 };
 
-class font_render : public testing::scrtool_test {
+class font_render : public testing::picture_test {
   protected:
-    picture read(const std::string& name) {
-        picture image;
-        EXPECT_EQ(read_png(dir / name, image), "") << name;
-        return image;
-    }
-
     // scrtool png's picture of `bytes` as the file `name`, with
     // `arguments`; what it said is in `said`.
     picture png_of(const std::string& name, const std::string& bytes,
@@ -171,26 +148,7 @@ TEST_F(font_render, draws_a_font_the_library_lacks_in_the_vga_font_saying_so) {
 
 // --- A reader nobody here wrote
 
-class font_ansilove : public font_render {
-  protected:
-    std::string ansilove;
-
-    void SetUp() override {
-        font_render::SetUp();
-        ansilove = find_on_path("ansilove");
-        if (ansilove.empty()) {
-            TXTCEL_SKIP("ansilove is not on PATH (Debian: apt-get install ansilove)");
-        }
-    }
-
-    picture ansilove_of(const std::string& name, std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "-q");
-        arguments.insert(arguments.end(), {"-o", name + ".ansilove.png", name});
-        run_result r = testing::run_binary(ansilove, dir.path(), arguments);
-        EXPECT_EQ(r.status, 0) << r.err << r.out;
-        return read(name + ".ansilove.png");
-    }
-};
+class font_ansilove : public testing::ansilove_test<font_render> {};
 
 TEST_F(font_ansilove, draws_in_the_font_that_ansilove_draws_a_record_in) {
     for (const named_font& f : NAMED_FONTS) {
@@ -198,12 +156,12 @@ TEST_F(font_ansilove, draws_in_the_font_that_ansilove_draws_a_record_in) {
         const std::string bytes = SCREEN + sauce_tail(binary_text(f.record));
         const picture ours = png_of("a.bin", bytes);
         write_file(dir / "plain.scr", SCREEN);
-        EXPECT_EQ(
-            difference(ours, ansilove_of("plain.scr", {"-t", "bin", "-c", "80", "-f", f.option})),
-            "");
+        EXPECT_EQ(difference(ours, ansilove_of("plain.scr",
+                                               {"-q", "-t", "bin", "-c", "80", "-f", f.option})),
+                  "");
         // ansilove -S reads the record's font as well, but for Topaz 1,
         // which it draws in the VGA font.
-        const picture theirs = ansilove_of("a.bin", {"-S"});
+        const picture theirs = ansilove_of("a.bin", {"-q", "-S"});
         if (std::string(f.record) == "Amiga Topaz 1") {
             EXPECT_NE(difference(ours, theirs), "");
             EXPECT_EQ(difference(png_of("plain.scr", SCREEN), theirs), "");

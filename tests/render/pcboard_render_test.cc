@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "png_picture.h"
+#include "render_compare.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "skip.h"
@@ -16,29 +17,10 @@
 namespace txtcel {
 namespace {
 
-using testing::find_on_path;
+using testing::difference;
 using testing::picture;
-using testing::read_png;
 using testing::run_result;
 using testing::write_file;
-
-// Returns an empty string when the pictures are the same pixel for pixel,
-// or where they first differ.
-std::string difference(const picture& a, const picture& b) {
-    if (a.width != b.width || a.height != b.height) {
-        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
-               std::to_string(b.width) + " x " + std::to_string(b.height);
-    }
-    for (unsigned y = 0; y < a.height; ++y) {
-        for (unsigned x = 0; x < a.width; ++x) {
-            if (!(a.at(x, y) == b.at(x, y))) {
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (row " +
-                       std::to_string(y / 16) + ", column " + std::to_string(x / 8) + ")";
-            }
-        }
-    }
-    return {};
-}
 
 // The attributes from `from` up to `to` as @X codes, each before a letter,
 // 16 to a row.
@@ -53,39 +35,7 @@ std::string attributes(unsigned from, unsigned to) {
     return out;
 }
 
-class pcboard_render : public testing::scrtool_test {
-  protected:
-    std::string ansilove;
-
-    void SetUp() override {
-        scrtool_test::SetUp();
-        ansilove = find_on_path("ansilove");
-        if (ansilove.empty()) {
-            TXTCEL_SKIP("ansilove is not on PATH (Debian: apt-get install ansilove)");
-        }
-    }
-
-    picture read(const std::string& name) {
-        picture image;
-        EXPECT_EQ(read_png(dir / name, image), "") << name;
-        return image;
-    }
-
-    picture png_of(const std::string& name, std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), "png");
-        arguments.insert(arguments.end(), {"-o", name + ".png", name});
-        run_result r = run(arguments);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return read(name + ".png");
-    }
-
-    picture ansilove_of(const std::string& name) {
-        run_result r = testing::run_binary(ansilove, dir.path(),
-                                           {"-t", "pcb", "-o", name + ".ansilove.png", name});
-        EXPECT_EQ(r.status, 0) << r.err << r.out;
-        return read(name + ".ansilove.png");
-    }
-};
+class pcboard_render : public testing::ansilove_test<> {};
 
 TEST_F(pcboard_render, hand_written_files_draw_as_ansilove_draws_them) {
     const struct {
@@ -104,10 +54,10 @@ TEST_F(pcboard_render, hand_written_files_draw_as_ansilove_draws_them) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".pcb";
         write_file(dir / name, c.bytes);
-        EXPECT_EQ(
-            difference(ansilove_of(name), png_of(name, c.ice ? std::vector<std::string>{"--ice"}
-                                                             : std::vector<std::string>{})),
-            "");
+        EXPECT_EQ(difference(ansilove_of(name, {"-t", "pcb"}),
+                             png_of(name, c.ice ? std::vector<std::string>{"--ice"}
+                                                : std::vector<std::string>{})),
+                  "");
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "format_bytes.h"
 #include "png_picture.h"
+#include "render_compare.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "skip.h"
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::colour;
+using testing::difference;
 using testing::find_on_path;
 using testing::picture;
 using testing::read_file;
@@ -58,26 +60,6 @@ constexpr colour VGA[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 1
                             {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
                             {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
                             {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-
-// Returns an empty string when the pictures are the same pixel for pixel,
-// or where they first differ.
-std::string difference(const picture& a, const picture& b, unsigned cell_width = CELL_WIDTH) {
-    if (a.width != b.width || a.height != b.height) {
-        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
-               std::to_string(b.width) + " x " + std::to_string(b.height);
-    }
-    for (unsigned y = 0; y < a.height; ++y) {
-        for (unsigned x = 0; x < a.width; ++x) {
-            if (!(a.at(x, y) == b.at(x, y))) {
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (row " +
-                       std::to_string(y / CELL_HEIGHT) + ", column " +
-                       std::to_string(x / cell_width) + "): " + shown(a.at(x, y)) + " against " +
-                       shown(b.at(x, y));
-            }
-        }
-    }
-    return {};
-}
 
 std::string cells(unsigned char character, unsigned char attribute, std::size_t count) {
     std::string out;
@@ -1000,7 +982,7 @@ TEST_F(ansilove_run, draws_the_pixels_ansilove_draws_for_a_screen_of_whole_rows)
         write_file(dir / "plain.scr", c.plain);
         picture theirs = ansilove_draws("plain.scr", c.ansilove_arguments);
         EXPECT_GT(ours.height, 0u) << c.name;
-        EXPECT_EQ(difference(ours, theirs, c.cell_width), "") << c.name;
+        EXPECT_EQ(difference(ours, theirs, {0, 0, c.cell_width}), "") << c.name;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "format_bytes.h"
 #include "png_picture.h"
+#include "render_compare.h"
 #include "run_binary.h"
 #include "scrtool_test.h"
 #include "skip.h"
@@ -20,70 +21,29 @@ namespace txtcel {
 namespace {
 
 using namespace std::string_literals;
-using testing::find_on_path;
+using testing::difference;
 using testing::picture;
-using testing::read_png;
 using testing::run_result;
+using testing::tundra_background;
+using testing::tundra_both;
+using testing::tundra_foreground;
+using testing::TUNDRA_HEADER;
+using testing::tundra_position;
 using testing::write_file;
 
-constexpr unsigned CELL_WIDTH = 8;
 constexpr unsigned CELL_HEIGHT = 16;
 // A palette's channel keeps 6 bits of 8.
 constexpr unsigned LEVELS = 4;
+// Pictures alike within those levels a channel, row by row of cells.
+constexpr testing::comparing WITHIN_LEVELS{0, LEVELS};
 
-const std::string HEADER = "\x18TUNDRA24"s;
-
-std::string position(std::uint32_t row, std::uint32_t column) {
-    std::string out = "\x01"s;
-    for (std::uint32_t value : {row, column}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            out += static_cast<char>(value >> shift & 0xFF);
-        }
-    }
-    return out;
-}
-
-// A colour's 4 bytes: one not used, then red, green and blue.
+// A colour whose byte not used is 0x33 unless said, which a reader skips.
 std::string colour(unsigned red, unsigned green, unsigned blue, char unused = '\x33') {
-    return std::string{unused, static_cast<char>(red), static_cast<char>(green),
-                       static_cast<char>(blue)};
-}
-std::string foreground(char character, const std::string& rgb) { return "\x02"s + character + rgb; }
-std::string background(char character, const std::string& rgb) { return "\x04"s + character + rgb; }
-std::string both(char character, const std::string& fore, const std::string& back) {
-    return "\x06"s + character + fore + back;
+    return testing::tundra_colour(red, green, blue, unused);
 }
 
 // Light grey on black, set as a file starts.
-const std::string START = both(' ', colour(170, 170, 170), colour(0, 0, 0));
-
-// Returns an empty string when the pictures are alike within LEVELS a
-// channel over their first `rows` rows of cells (all when 0), or where
-// they first differ.
-std::string difference(const picture& a, const picture& b, unsigned rows = 0) {
-    unsigned height = rows == 0 ? a.height : rows * CELL_HEIGHT;
-    if (a.width != b.width || (rows == 0 && a.height != b.height) || a.height < height ||
-        b.height < height) {
-        return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
-               std::to_string(b.width) + " x " + std::to_string(b.height);
-    }
-    auto near = [](unsigned x, unsigned y) { return (x > y ? x - y : y - x) <= LEVELS; };
-    for (unsigned y = 0; y < height; ++y) {
-        for (unsigned x = 0; x < a.width; ++x) {
-            const testing::colour p = a.at(x, y);
-            const testing::colour q = b.at(x, y);
-            if (!near(p.red, q.red) || !near(p.green, q.green) || !near(p.blue, q.blue)) {
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " (row " +
-                       std::to_string(y / CELL_HEIGHT) + ", column " +
-                       std::to_string(x / CELL_WIDTH) + "): " + std::to_string(p.red) + "," +
-                       std::to_string(p.green) + "," + std::to_string(p.blue) + " against " +
-                       std::to_string(q.red) + "," + std::to_string(q.green) + "," +
-                       std::to_string(q.blue);
-            }
-        }
-    }
-    return {};
-}
+const std::string START = tundra_both(' ', colour(170, 170, 170), colour(0, 0, 0));
 
 // Every character a file can carry outside a colour command, in colours
 // that share no nearest VGA colour: 8 foregrounds on 8 backgrounds.
@@ -99,32 +59,17 @@ std::string every_glyph() {
         const unsigned* f = foregrounds[c % 8];
         const unsigned* b = backgrounds[c / 8 % 8];
         if (c % 8 == 0) {
-            out += both(static_cast<char>(c), colour(f[0], f[1], f[2]), colour(b[0], b[1], b[2]));
+            out += tundra_both(static_cast<char>(c), colour(f[0], f[1], f[2]),
+                               colour(b[0], b[1], b[2]));
         } else {
-            out += foreground(static_cast<char>(c), colour(f[0], f[1], f[2]));
+            out += tundra_foreground(static_cast<char>(c), colour(f[0], f[1], f[2]));
         }
     }
     return out;
 }
 
-class tundra_render : public testing::scrtool_test {
+class tundra_render : public testing::ansilove_test<> {
   protected:
-    std::string ansilove;
-
-    void SetUp() override {
-        scrtool_test::SetUp();
-        ansilove = find_on_path("ansilove");
-        if (ansilove.empty()) {
-            TXTCEL_SKIP("ansilove is not on PATH (Debian: apt-get install ansilove)");
-        }
-    }
-
-    picture read(const std::string& name) {
-        picture image;
-        EXPECT_EQ(read_png(dir / name, image), "") << name;
-        return image;
-    }
-
     picture png_of(const std::string& name, const std::string& bytes) {
         write_file(dir / name, bytes);
         run_result r = run({"png", "-o", name + ".png", name});
@@ -134,10 +79,7 @@ class tundra_render : public testing::scrtool_test {
 
     picture ansilove_of(const std::string& name, const std::string& bytes) {
         write_file(dir / name, bytes);
-        run_result r = testing::run_binary(ansilove, dir.path(),
-                                           {"-t", "tnd", "-o", name + ".ansilove.png", name});
-        EXPECT_EQ(r.status, 0) << r.err << r.out;
-        return read(name + ".ansilove.png");
+        return ansilove_test::ansilove_of(name, {"-t", "tnd"});
     }
 };
 
@@ -152,33 +94,33 @@ TEST_F(tundra_render, hand_written_files_draw_as_ansilove_draws_them) {
         std::string bytes;
     } cases[] = {
         {"every_glyph", every_glyph()},
-        {"vga_colours", both('A', colour(255, 85, 85), colour(0, 0, 170)) +
-                            foreground('B', colour(85, 255, 255)) +
-                            background('C', colour(170, 85, 0)) + "DE"},
+        {"vga_colours", tundra_both('A', colour(255, 85, 85), colour(0, 0, 170)) +
+                            tundra_foreground('B', colour(85, 255, 255)) +
+                            tundra_background('C', colour(170, 85, 0)) + "DE"},
         // The first of a colour's bytes is not used, whatever it is.
         {"first_byte_unused",
-         foreground('A', colour(200, 30, 40, '\xFF')) +
-             background('B', colour(20, 30, 140, '\x02')) +
-             both('C', colour(220, 220, 90, '\x06'), colour(0, 120, 130, '\x01')) + "D"},
-        {"bright_backgrounds", both('A', colour(250, 250, 250), colour(250, 250, 80)) + "B" +
-                                   background('C', colour(90, 90, 250)) +
-                                   foreground('D', colour(0, 0, 0))},
-        {"wrap", START + std::string(170, 'W') + foreground('X', colour(250, 40, 40))},
+         tundra_foreground('A', colour(200, 30, 40, '\xFF')) +
+             tundra_background('B', colour(20, 30, 140, '\x02')) +
+             tundra_both('C', colour(220, 220, 90, '\x06'), colour(0, 120, 130, '\x01')) + "D"},
+        {"bright_backgrounds", tundra_both('A', colour(250, 250, 250), colour(250, 250, 80)) + "B" +
+                                   tundra_background('C', colour(90, 90, 250)) +
+                                   tundra_foreground('D', colour(0, 0, 0))},
+        {"wrap", START + std::string(170, 'W') + tundra_foreground('X', colour(250, 40, 40))},
         {"controls", START + "\x1A\r\n\x1B\x03\x05\x07\x08\x09\x0B\x0C\x7F\xFF" + "A"},
         {"record", START + "AB" + testing::sauce_tail(record)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".tnd";
-        const std::string bytes = HEADER + c.bytes;
-        EXPECT_EQ(difference(ansilove_of(name, bytes), png_of(name, bytes)), "");
+        const std::string bytes = TUNDRA_HEADER + c.bytes;
+        EXPECT_EQ(difference(ansilove_of(name, bytes), png_of(name, bytes), WITHIN_LEVELS), "");
     }
 }
 
 // scrtool xbin keeps the colours as its palette, which ansilove draws as
 // it draws the file.
 TEST_F(tundra_render, the_xbin_written_draws_as_ansilove_draws_the_file) {
-    const std::string bytes = HEADER + every_glyph();
+    const std::string bytes = TUNDRA_HEADER + every_glyph();
     write_file(dir / "glyphs.tnd", bytes);
     run_result r = run({"xbin", "glyphs.tnd", "-o", "glyphs.xb"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -186,7 +128,8 @@ TEST_F(tundra_render, the_xbin_written_draws_as_ansilove_draws_the_file) {
     run_result drawn =
         testing::run_binary(ansilove, dir.path(), {"-t", "xb", "-o", "glyphs.xb.png", "glyphs.xb"});
     ASSERT_EQ(drawn.status, 0) << drawn.err << drawn.out;
-    EXPECT_EQ(difference(ansilove_of("glyphs.tnd", bytes), read("glyphs.xb.png")), "");
+    EXPECT_EQ(difference(ansilove_of("glyphs.tnd", bytes), read("glyphs.xb.png"), WITHIN_LEVELS),
+              "");
 }
 
 // A position's row and column, counted from 0: ansilove's picture ends a
@@ -194,50 +137,53 @@ TEST_F(tundra_render, the_xbin_written_draws_as_ansilove_draws_the_file) {
 // rows from 1 but a position's from 0), so the two are compared over its
 // rows.
 TEST_F(tundra_render, positions_draw_where_ansilove_draws_them) {
-    const std::string drawn = START + std::string(100, 'A') + position(0, 10) +
-                              foreground('B', colour(250, 40, 40)) + position(2, 3) + "CD" +
-                              position(1, 79) + "EF" + position(3, 78) + "GHI";
-    const std::string bytes = HEADER + drawn;
+    const std::string drawn = START + std::string(100, 'A') + tundra_position(0, 10) +
+                              tundra_foreground('B', colour(250, 40, 40)) + tundra_position(2, 3) +
+                              "CD" + tundra_position(1, 79) + "EF" + tundra_position(3, 78) + "GHI";
+    const std::string bytes = TUNDRA_HEADER + drawn;
     const picture theirs = ansilove_of("positions.tnd", bytes);
     const picture ours = png_of("positions.tnd", bytes);
     EXPECT_EQ(ours.height, 5 * CELL_HEIGHT);
     EXPECT_EQ(theirs.height, 4 * CELL_HEIGHT);
-    EXPECT_EQ(difference(theirs, ours, 4), "");
+    EXPECT_EQ(difference(theirs, ours, {4, LEVELS}), "");
 }
 
 // Where scrtool and ansilove part on purpose.
 TEST_F(tundra_render, differs_from_ansilove_where_the_format_is_followed) {
     // A file starts in light grey on black; ansilove starts in black.
-    const picture grey = png_of("grey.tnd", HEADER + "AB");
-    const std::string set = HEADER + both('A', colour(170, 170, 170), colour(0, 0, 0)) + "B";
-    EXPECT_EQ(difference(ansilove_of("set.tnd", set), grey), "");
-    EXPECT_NE(difference(ansilove_of("grey.tnd", HEADER + "AB"), grey), "")
+    const picture grey = png_of("grey.tnd", TUNDRA_HEADER + "AB");
+    const std::string set =
+        TUNDRA_HEADER + tundra_both('A', colour(170, 170, 170), colour(0, 0, 0)) + "B";
+    EXPECT_EQ(difference(ansilove_of("set.tnd", set), grey, WITHIN_LEVELS), "");
+    EXPECT_NE(difference(ansilove_of("grey.tnd", TUNDRA_HEADER + "AB"), grey, WITHIN_LEVELS), "")
         << "ansilove starts in black on black";
 
     // The glyphs 1, 2, 4 and 6 that a colour command carries are drawn;
     // ansilove draws nothing and moves on not at all.
-    const std::string commands = HEADER + foreground('\x01', colour(250, 250, 250)) +
-                                 background('\x02', colour(0, 0, 0)) +
-                                 foreground('\x04', colour(250, 250, 250)) +
-                                 both('\x06', colour(250, 250, 250), colour(0, 0, 0)) + "Z";
-    EXPECT_NE(difference(ansilove_of("glyphs.tnd", commands), png_of("glyphs.tnd", commands)), "")
+    const std::string commands = TUNDRA_HEADER + tundra_foreground('\x01', colour(250, 250, 250)) +
+                                 tundra_background('\x02', colour(0, 0, 0)) +
+                                 tundra_foreground('\x04', colour(250, 250, 250)) +
+                                 tundra_both('\x06', colour(250, 250, 250), colour(0, 0, 0)) + "Z";
+    EXPECT_NE(difference(ansilove_of("glyphs.tnd", commands), png_of("glyphs.tnd", commands),
+                         WITHIN_LEVELS),
+              "")
         << "ansilove draws Z in the first cell";
 
     // Two colours near one VGA colour: the cells take the VGA colours, as
     // ansilove draws the file written in them.
-    const std::string shared = HEADER + foreground('A', colour(160, 10, 0)) +
-                               foreground('B', colour(180, 0, 10)) +
-                               background('C', colour(0, 0, 0));
-    const std::string in_vga =
-        HEADER + foreground('A', colour(170, 0, 0)) + "B" + background('C', colour(0, 0, 0));
+    const std::string shared = TUNDRA_HEADER + tundra_foreground('A', colour(160, 10, 0)) +
+                               tundra_foreground('B', colour(180, 0, 10)) +
+                               tundra_background('C', colour(0, 0, 0));
+    const std::string in_vga = TUNDRA_HEADER + tundra_foreground('A', colour(170, 0, 0)) + "B" +
+                               tundra_background('C', colour(0, 0, 0));
     write_file(dir / "shared.tnd", shared);
     run_result r = run({"png", "-o", "shared.png", "shared.tnd"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
               "scrtool: shared.tnd: warning: 3 cells drawn in a colour beyond the 16 of VGA, "
               "given the nearest\n");
-    EXPECT_EQ(difference(ansilove_of("in_vga.tnd", in_vga), read("shared.png")), "");
-    EXPECT_NE(difference(ansilove_of("shared.tnd", shared), read("shared.png")), "");
+    EXPECT_EQ(difference(ansilove_of("in_vga.tnd", in_vga), read("shared.png"), WITHIN_LEVELS), "");
+    EXPECT_NE(difference(ansilove_of("shared.tnd", shared), read("shared.png"), WITHIN_LEVELS), "");
 }
 
 }  // namespace

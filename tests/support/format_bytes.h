@@ -1,4 +1,4 @@
-// Builds SAUCE records and XBin files byte by byte, from the layouts of the
+// Builds SAUCE records, XBin files and TundraDraw files byte by byte, from the layouts of the
 // formats alone, for the tests of the readers and of what the programs
 // write. The programs' own writers are never called here: a test of a
 // reader that took its input from the code beside it would test nothing.
@@ -17,6 +17,13 @@ namespace detail {
 inline std::string little_endian(std::uint64_t value, std::size_t size) {
     std::string out;
     for (std::size_t i = 0; i < size; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+// `value` in 4 bytes, highest first.
+inline std::string big_endian_32(std::uint32_t value) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>(value >> shift & 0xFF);
     return out;
 }
 
@@ -126,6 +133,41 @@ inline std::string xbin_file(const xbin_parts& parts) {
 inline std::string xbin_file(std::uint16_t width, std::uint16_t height, std::uint8_t flags,
                              const std::string& cells) {
     return xbin_file_header(width, height, flags) + cells;
+}
+
+// TundraDraw: a header of 9 bytes, then characters and commands. A
+// command is a byte: 1 a position, 2 a character in a foreground colour,
+// 4 in a background colour, 6 in both; any other byte is a character.
+
+// The header: a byte of 24, then the name and version.
+inline const std::string TUNDRA_HEADER("\x18TUNDRA24", 9);
+
+// A position command: the row, then the column, counted from 0, each 32
+// bits big-endian.
+inline std::string tundra_position(std::uint32_t row, std::uint32_t column) {
+    return "\x01" + detail::big_endian_32(row) + detail::big_endian_32(column);
+}
+
+// A colour's 4 bytes: `unused`, which a reader skips, then red, green and
+// blue.
+inline std::string tundra_colour(unsigned red, unsigned green, unsigned blue, char unused = '\0') {
+    return std::string{unused, static_cast<char>(red), static_cast<char>(green),
+                       static_cast<char>(blue)};
+}
+
+// `character` in the foreground colour `colour` (of tundra_colour).
+inline std::string tundra_foreground(char character, const std::string& colour) {
+    return std::string{'\x02', character} + colour;
+}
+
+// `character` on the background colour `colour`.
+inline std::string tundra_background(char character, const std::string& colour) {
+    return std::string{'\x04', character} + colour;
+}
+
+// `character` in the foreground `fore` on the background `back`.
+inline std::string tundra_both(char character, const std::string& fore, const std::string& back) {
+    return std::string{'\x06', character} + fore + back;
 }
 
 }  // namespace txtcel::testing

@@ -10,32 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "format_bytes.h"
+
 namespace txtcel::formats {
 namespace {
 
 using namespace std::string_literals;
+using testing::tundra_background;
+using testing::tundra_both;
+using testing::tundra_foreground;
+using testing::tundra_position;
 
-// A position command: the row, then the column, 32 bits big-endian each.
-std::string position(std::uint32_t row, std::uint32_t column) {
-    std::string out = "\x01"s;
-    for (std::uint32_t value : {row, column}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            out += static_cast<char>(value >> shift & 0xFF);
-        }
-    }
-    return out;
-}
-
-// A colour's 4 bytes: one not used, then red, green and blue.
+// A colour whose byte not used is 0x5A unless said, which the reader skips.
 std::string colour(unsigned red, unsigned green, unsigned blue, char unused = '\x5A') {
-    return std::string{unused, static_cast<char>(red), static_cast<char>(green),
-                       static_cast<char>(blue)};
-}
-
-std::string foreground(char character, const std::string& rgb) { return "\x02"s + character + rgb; }
-std::string background(char character, const std::string& rgb) { return "\x04"s + character + rgb; }
-std::string both(char character, const std::string& fore, const std::string& back) {
-    return "\x06"s + character + fore + back;
+    return testing::tundra_colour(red, green, blue, unused);
 }
 
 struct drawing {
@@ -108,9 +96,9 @@ TEST(tundra_reader, draws_characters_in_light_grey_on_black_and_wraps_at_80) {
 TEST(tundra_reader, takes_a_colour_command_s_character_then_its_colour) {
     // Each takes the VGA colour's number; the first of the 4 bytes is not
     // used; a colour lasts until another is set.
-    const drawing d = draw(foreground('X', colour(255, 85, 85)) + "Y" +
-                           background('Z', colour(0, 0, 170, '\xFF')) + "W" +
-                           both('V', colour(0, 170, 0), colour(170, 0, 170)) + "U");
+    const drawing d = draw(tundra_foreground('X', colour(255, 85, 85)) + "Y" +
+                           tundra_background('Z', colour(0, 0, 170, '\xFF')) + "W" +
+                           tundra_both('V', colour(0, 170, 0), colour(170, 0, 170)) + "U");
     ASSERT_EQ(d.status, tundra_status::reading) << d.error;
     EXPECT_EQ(d.rows, 1u);
     EXPECT_EQ(cell(d, 0, 0), std::make_pair(int{'X'}, 0x0C));
@@ -125,10 +113,10 @@ TEST(tundra_reader, takes_a_colour_command_s_character_then_its_colour) {
 }
 
 TEST(tundra_reader, draws_the_glyphs_of_the_commands_that_a_colour_command_carries) {
-    const drawing d =
-        draw(foreground('\x01', colour(170, 170, 170)) + background('\x02', colour(0, 0, 0)) +
-             foreground('\x04', colour(170, 170, 170)) +
-             both('\x06', colour(170, 170, 170), colour(0, 0, 0)) + "E");
+    const drawing d = draw(tundra_foreground('\x01', colour(170, 170, 170)) +
+                           tundra_background('\x02', colour(0, 0, 0)) +
+                           tundra_foreground('\x04', colour(170, 170, 170)) +
+                           tundra_both('\x06', colour(170, 170, 170), colour(0, 0, 0)) + "E");
     ASSERT_EQ(d.status, tundra_status::reading) << d.error;
     EXPECT_EQ(cell(d, 0, 0).first, 1);
     EXPECT_EQ(cell(d, 0, 1).first, 2);
@@ -138,7 +126,7 @@ TEST(tundra_reader, draws_the_glyphs_of_the_commands_that_a_colour_command_carri
 }
 
 TEST(tundra_reader, moves_to_a_position_counted_from_0_row_first) {
-    const drawing d = draw("A" + position(2, 5) + "BC" + position(0, 79) + "DE");
+    const drawing d = draw("A" + tundra_position(2, 5) + "BC" + tundra_position(0, 79) + "DE");
     ASSERT_EQ(d.status, tundra_status::reading) << d.error;
     EXPECT_EQ(d.rows, 3u);
     EXPECT_EQ(cell(d, 0, 0).first, 'A');
@@ -148,15 +136,15 @@ TEST(tundra_reader, moves_to_a_position_counted_from_0_row_first) {
     EXPECT_EQ(cell(d, 1, 0).first, 'E');  // the row full, the next one
     EXPECT_EQ(cell(d, 1, 1), std::make_pair(0x20, 0x07));
     // A position alone draws nothing, and makes no row.
-    EXPECT_EQ(draw("A" + position(9, 0)).rows, 1u);
-    EXPECT_EQ(draw(position(9, 0)).rows, 0u);
+    EXPECT_EQ(draw("A" + tundra_position(9, 0)).rows, 1u);
+    EXPECT_EQ(draw(tundra_position(9, 0)).rows, 0u);
 }
 
 TEST(tundra_reader, keeps_colours_that_share_no_vga_colour_as_a_palette) {
     // Dark red, a grey and a deep blue: nearest VGA 4, 8 and 1 (as a
     // background). The cells left blank are light grey on black.
-    const drawing d = draw(both('A', colour(150, 10, 20), colour(0, 0, 120)) + position(0, 5) +
-                           foreground('B', colour(90, 90, 80)));
+    const drawing d = draw(tundra_both('A', colour(150, 10, 20), colour(0, 0, 120)) +
+                           tundra_position(0, 5) + tundra_foreground('B', colour(90, 90, 80)));
     ASSERT_EQ(d.status, tundra_status::reading) << d.error;
     EXPECT_EQ(cell(d, 0, 0), std::make_pair(int{'A'}, 0x14));
     EXPECT_EQ(cell(d, 0, 5), std::make_pair(int{'B'}, 0x18));
@@ -177,20 +165,22 @@ TEST(tundra_reader, keeps_colours_that_share_no_vga_colour_as_a_palette) {
 
 TEST(tundra_reader, gives_the_nearest_vga_colours_where_two_share_one) {
     // Two reds near VGA red; black and light grey are VGA's own.
-    const drawing d = draw(foreground('A', colour(160, 0, 0)) + "B" +
-                           foreground('C', colour(180, 0, 0)) + foreground('D', colour(170, 0, 0)));
+    const drawing d =
+        draw(tundra_foreground('A', colour(160, 0, 0)) + "B" +
+             tundra_foreground('C', colour(180, 0, 0)) + tundra_foreground('D', colour(170, 0, 0)));
     ASSERT_EQ(d.status, tundra_status::reading) << d.error;
     EXPECT_FALSE(d.palette);
     EXPECT_EQ(cell(d, 0, 0).second, 0x04);
     EXPECT_EQ(cell(d, 0, 2).second, 0x04);
     EXPECT_EQ(d.approximated, 3u) << "A, B and C change; D is VGA red";
     // A colour drawn over is not shown: its cell does not count.
-    const drawing over = draw(foreground('A', colour(160, 0, 0)) + position(0, 0) +
-                              foreground('C', colour(180, 0, 0)));
+    const drawing over = draw(tundra_foreground('A', colour(160, 0, 0)) + tundra_position(0, 0) +
+                              tundra_foreground('C', colour(180, 0, 0)));
     ASSERT_TRUE(over.palette);
     EXPECT_EQ((*over.palette)[4].red, 180);
     // A blank cell's black shares VGA black with a near black drawn.
-    const drawing blank = draw(background('A', colour(8, 0, 0)) + position(0, 3) + "B");
+    const drawing blank =
+        draw(tundra_background('A', colour(8, 0, 0)) + tundra_position(0, 3) + "B");
     EXPECT_FALSE(blank.palette);
     EXPECT_EQ(blank.approximated, 2u);
 }
@@ -198,7 +188,7 @@ TEST(tundra_reader, gives_the_nearest_vga_colours_where_two_share_one) {
 TEST(tundra_reader, counts_every_cell_of_many_colours_near_one_vga_colour) {
     std::string data;
     for (unsigned shade = 0; shade < 300; ++shade) {
-        data += foreground('A', colour(130 + shade / 10, shade % 10, shade / 100));
+        data += tundra_foreground('A', colour(130 + shade / 10, shade % 10, shade / 100));
     }
     const drawing d = draw(data);
     ASSERT_EQ(d.status, tundra_status::reading) << d.error;
@@ -208,16 +198,17 @@ TEST(tundra_reader, counts_every_cell_of_many_colours_near_one_vga_colour) {
 }
 
 TEST(tundra_reader, has_ice_colours_when_a_background_is_bright) {
-    const drawing d = draw(background('A', colour(255, 255, 85)));
+    const drawing d = draw(tundra_background('A', colour(255, 255, 85)));
     ASSERT_EQ(d.status, tundra_status::reading) << d.error;
     EXPECT_EQ(cell(d, 0, 0).second, 0xE7);
     EXPECT_TRUE(d.ice);
 }
 
 TEST(tundra_reader, reads_alike_however_the_data_is_cut_into_loads) {
-    const std::string data = "AB" + both('C', colour(1, 2, 3), colour(200, 100, 50)) +
-                             position(3, 70) + std::string(20, 'D') +
-                             foreground('E', colour(9, 9, 9)) + background('F', colour(0, 0, 1));
+    const std::string data = "AB" + tundra_both('C', colour(1, 2, 3), colour(200, 100, 50)) +
+                             tundra_position(3, 70) + std::string(20, 'D') +
+                             tundra_foreground('E', colour(9, 9, 9)) +
+                             tundra_background('F', colour(0, 0, 1));
     const drawing whole = draw(data);
     ASSERT_EQ(whole.status, tundra_status::reading) << whole.error;
     for (std::size_t load = 1; load < 12; ++load) {
@@ -228,9 +219,9 @@ TEST(tundra_reader, reads_alike_however_the_data_is_cut_into_loads) {
 }
 
 TEST(tundra_reader, refuses_a_command_cut_short_or_a_position_past_the_row) {
-    const std::string commands[] = {position(1, 2), foreground('A', colour(1, 2, 3)),
-                                    background('A', colour(1, 2, 3)),
-                                    both('A', colour(1, 2, 3), colour(4, 5, 6))};
+    const std::string commands[] = {tundra_position(1, 2), tundra_foreground('A', colour(1, 2, 3)),
+                                    tundra_background('A', colour(1, 2, 3)),
+                                    tundra_both('A', colour(1, 2, 3), colour(4, 5, 6))};
     for (const std::string& command : commands) {
         for (std::size_t size = 1; size < command.size(); ++size) {
             const drawing d = draw("AB" + command.substr(0, size));
@@ -238,22 +229,24 @@ TEST(tundra_reader, refuses_a_command_cut_short_or_a_position_past_the_row) {
             EXPECT_EQ(d.error, command[0] == 1 ? "ends inside a position" : "ends inside a colour");
         }
     }
-    const drawing past = draw("A" + position(0, 80) + "B");
+    const drawing past = draw("A" + tundra_position(0, 80) + "B");
     EXPECT_EQ(past.status, tundra_status::corrupt);
     EXPECT_EQ(past.error, "has a position at column 80, past the 80 of a row");
-    EXPECT_EQ(draw(position(0, 39) + "B", 0, 40).status, tundra_status::reading);
+    EXPECT_EQ(draw(tundra_position(0, 39) + "B", 0, 40).status, tundra_status::reading);
 }
 
 TEST(tundra_reader, refuses_a_drawing_past_its_limits) {
     ansi_limits limits;
     limits.rows = 10;
     limits.cells = 400;
-    EXPECT_EQ(draw(position(10, 0) + "A", 0, 40, limits).status, tundra_status::too_many_rows);
-    EXPECT_EQ(draw(position(9, 0) + "A", 0, 40, limits).status, tundra_status::reading);
-    EXPECT_EQ(draw(position(5, 0) + "A", 0, 80, limits).status, tundra_status::too_many_cells);
-    EXPECT_EQ(draw(position(4, 0) + "A", 0, 80, limits).status, tundra_status::reading);
+    EXPECT_EQ(draw(tundra_position(10, 0) + "A", 0, 40, limits).status,
+              tundra_status::too_many_rows);
+    EXPECT_EQ(draw(tundra_position(9, 0) + "A", 0, 40, limits).status, tundra_status::reading);
+    EXPECT_EQ(draw(tundra_position(5, 0) + "A", 0, 80, limits).status,
+              tundra_status::too_many_cells);
+    EXPECT_EQ(draw(tundra_position(4, 0) + "A", 0, 80, limits).status, tundra_status::reading);
     // The largest row a position can say, and nothing is held for it.
-    EXPECT_EQ(draw(position(0xFFFFFFFF, 0) + "A").status, tundra_status::too_many_rows);
+    EXPECT_EQ(draw(tundra_position(0xFFFFFFFF, 0) + "A").status, tundra_status::too_many_rows);
 }
 
 }  // namespace
