@@ -760,22 +760,27 @@ void ansi_reader::cut(held_line& line, std::uint32_t column) {
     line.emplace_hint(std::next(at), column, std::move(right));
 }
 
+bool ansi_reader::replace_stretches(std::uint64_t row, std::uint32_t from, stretch with) {
+    held_line& line = *held_line_;
+    try {
+        cut(line, from);
+        cut(line, with.end);
+        line.erase(line.lower_bound(from), line.lower_bound(with.end));
+        line.emplace(from, std::move(with));
+    } catch (const std::bad_alloc&) {
+        refuse(ansi_status::no_memory, row);
+        return false;
+    }
+    return true;
+}
+
 void ansi_reader::write_cells(std::uint64_t row, std::uint32_t from,
                               std::vector<unsigned char> cells) {
     const auto to = static_cast<std::uint32_t>(from + cells.size() / 2);
     if (from >= to || !reach_row(row) || !hold_row(row)) return;
     settle();
     drawn_known_ = false;
-    held_line& line = *held_line_;
-    try {
-        cut(line, from);
-        cut(line, to);
-        line.erase(line.lower_bound(from), line.lower_bound(to));
-        line.emplace(from, stretch{to, HELD, 0, std::move(cells)});
-    } catch (const std::bad_alloc&) {
-        refuse(ansi_status::no_memory, row);
-        return;
-    }
+    if (!replace_stretches(row, from, stretch{to, HELD, 0, std::move(cells)})) return;
     cells_visited_ += to - from;
 }
 
@@ -790,15 +795,7 @@ void ansi_reader::blank_cells(std::uint64_t row, std::uint32_t from, std::uint32
     if (!hold_row(row)) return;
     settle();
     drawn_known_ = false;
-    held_line& line = *held_line_;
-    try {
-        cut(line, from);
-        cut(line, to);
-        line.erase(line.lower_bound(from), line.lower_bound(to));
-        line.emplace(from, stretch{to, value, 0, {}});
-    } catch (const std::bad_alloc&) {
-        refuse(ansi_status::no_memory, row);
-    }
+    replace_stretches(row, from, stretch{to, value, 0, {}});
 }
 
 void ansi_reader::insert_cell() {

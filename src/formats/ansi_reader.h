@@ -236,6 +236,10 @@ class ansi_reader {
     void insert_cell();
     // Makes `column` the start of a stretch of `line`, both sides kept.
     void cut(held_line& line, std::uint32_t column);
+    // Puts `with` in place of the stretches of the held row `row` from
+    // `from` to its end. Returns false, refusing the reading, when there is
+    // no memory for it.
+    bool replace_stretches(std::uint64_t row, std::uint32_t from, stretch with);
 
     // A run's value for rows whose cells hold what they show.
     static constexpr int HELD = -1;

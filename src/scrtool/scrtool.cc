@@ -183,13 +183,18 @@ void add_xbin_options(CLI::App& command, xbin_options& xbin) {
                      "Write no SAUCE record: none carried over, none added by --extract");
 }
 
+// The inputs of a subcommand that takes several files, each written beside
+// it, and -o for one, as `output_help` describes it.
+void add_inputs_and_output(CLI::App& command, std::vector<std::string>& inputs, std::string& output,
+                           const char* output_help =
+                               "Output file, for one input; - or none for "
+                               "standard output") {
+    command.add_option("FILE", inputs, "Input files; - or none for standard input")->type_name("");
+    command.add_option("-o,--output", output, output_help)->type_name("OUT");
+}
+
 void add_bin_options(CLI::App& command, bin_options& bin) {
-    command.add_option("FILE", bin.inputs, "Input files; - or none for standard input")
-        ->type_name("");
-    command
-        .add_option("-o,--output", bin.output,
-                    "Output file, for one input; - or none for standard output")
-        ->type_name("OUT");
+    add_inputs_and_output(command, bin.inputs, bin.output);
     add_width(command, bin.width);
     add_from(command, bin.from);
     command.add_flag("--no-sauce", bin.no_sauce,
@@ -197,13 +202,9 @@ void add_bin_options(CLI::App& command, bin_options& bin) {
 }
 
 void add_png_options(CLI::App& command, png_options& png) {
-    command.add_option("FILE", png.inputs, "Input files; - or none for standard input")
-        ->type_name("");
-    command
-        .add_option("-o,--output", png.output,
-                    "PNG file, for one input; default FILE with its extension made .png, or "
-                    "standard output")
-        ->type_name("OUT");
+    add_inputs_and_output(command, png.inputs, png.output,
+                          "PNG file, for one input; default FILE with its extension made .png, "
+                          "or standard output");
     add_width(command, png.width);
     add_from(command, png.from);
     command.add_flag("--ice", png.ice, "Bit 7 is a bright background, not blink");
@@ -212,12 +213,7 @@ void add_png_options(CLI::App& command, png_options& png) {
 }
 
 void add_ansi_options(CLI::App& command, ansi_options& ansi) {
-    command.add_option("FILE", ansi.inputs, "Input files; - or none for standard input")
-        ->type_name("");
-    command
-        .add_option("-o,--output", ansi.output,
-                    "Output file, for one input; - or none for standard output")
-        ->type_name("OUT");
+    add_inputs_and_output(command, ansi.inputs, ansi.output);
     add_width(command, ansi.width);
     add_from(command, ansi.from);
     command.add_flag("--ice", ansi.ice, "Bit 7 is a bright background, not blink");
