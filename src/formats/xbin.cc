@@ -218,26 +218,23 @@ std::size_t compress_xbin_row(const unsigned char* cells, std::size_t width, uns
         std::uint32_t start = plain.position();
         unsigned kind = PLAIN_RUN;
         std::int32_t best = first_at(start) + 1 + 2 * static_cast<std::int32_t>(j - start);
-        if (new_character) {
-            character_from = k;
-            same_character.restart(k, cost - at_k);
-        } else {
-            same_character.push(k, cost - at_k);
-            same_character.drop_before(std::max(earliest, character_from));
-            const std::uint32_t from = same_character.position();
+        // A run of one character (or one attribute) ending at cell k, in
+        // `run_kind`: its window starts again where the value changes.
+        const auto repeated = [&](bool changed, std::uint32_t& value_from, window_minimum& same,
+                                  unsigned run_kind) {
+            if (changed) {
+                value_from = k;
+                same.restart(k, cost - at_k);
+                return;
+            }
+            same.push(k, cost - at_k);
+            same.drop_before(std::max(earliest, value_from));
+            const std::uint32_t from = same.position();
             const std::int32_t total = first_at(from) + 2 + static_cast<std::int32_t>(j - from);
-            if (total < best) best = total, start = from, kind = CHARACTER_RUN;
-        }
-        if (new_attribute) {
-            attribute_from = k;
-            same_attribute.restart(k, cost - at_k);
-        } else {
-            same_attribute.push(k, cost - at_k);
-            same_attribute.drop_before(std::max(earliest, attribute_from));
-            const std::uint32_t from = same_attribute.position();
-            const std::int32_t total = first_at(from) + 2 + static_cast<std::int32_t>(j - from);
-            if (total < best) best = total, start = from, kind = ATTRIBUTE_RUN;
-        }
+            if (total < best) best = total, start = from, kind = run_kind;
+        };
+        repeated(new_character, character_from, same_character, CHARACTER_RUN);
+        repeated(new_attribute, attribute_from, same_attribute, ATTRIBUTE_RUN);
         if (new_character || new_attribute) {
             cell_from = k;
         } else {
